@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only when some are missing.
+# Usage: scripts/deps.sh [run|test]
+set -euo pipefail
+
+build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
+run_pkgs=""
+test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind"
+
+want="$build_pkgs"
+case "${1:-run}" in
+  run) want="$want $run_pkgs" ;;
+  test) want="$want $test_pkgs" ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+$sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
