@@ -1,0 +1,15 @@
+// kestrel: particles dropped into an open box. Spheres fall from random
+// heights under gravity, push and pull their near neighbours, lose speed to
+// damping and bounce off the walls and the floor until they settle in a heap.
+// The build picks the number of particles (100, 200 or 50).
+
+#include "particles/ParticleBuilds.h"
+#include "particles/ParticleWorld.h"
+#include "shell/BuildTable.h"
+#include "shell/runViewer.h"
+
+constexpr const ParticleBuild &build = buildRow(kParticleBuilds, KESTREL_PROGRAM);
+
+int main(int argc, char **argv) {
+    return runViewer<ParticleWorld, kKestrelSettings>(argc, argv, build.particleCount);
+}

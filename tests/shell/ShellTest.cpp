@@ -1,0 +1,255 @@
+// The shell without a window: keys delivered to the real root as Coin events,
+// ticks fired through Coin's timer queue, once for each program's settings.
+
+#include "FakeWorld.h"
+#include "shell/Shell.h"
+
+#include <Inventor/SbLinear.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/actions/SoHandleEventAction.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoSpotLight.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// What each program must show, written out here rather than read from the
+// settings, so that a wrong setting is caught.
+struct Expected {
+    const char *help;
+    SbVec3f cameraPosition;
+    bool spotLight;
+    SbVec3f lightLocation;  // spot light only
+    SbVec3f lightDirection;
+    float lightDropOffRate;  // spot light only
+    float lightCutOffAngle;  // spot light only, radians
+    double intervalSeconds;
+    float timeStep;
+};
+
+template <const Settings &S>
+struct Column {
+    static constexpr const Settings &settings = S;
+    using TheShell = Shell<FakeWorld, S>;
+    static Expected expected();
+};
+
+template <>
+Expected Column<kKestrelSettings>::expected() {
+    return {"To start/stop simulation press 'p'\nTo restart simulation press 'r'",
+            SbVec3f(0, -8, 25), false, SbVec3f(0, 0, 0), SbVec3f(0, 0, -1), 0, 0,
+            0.004999999888241291, 0.05f};
+}
+
+template <>
+Expected Column<kWavesSettings>::expected() {
+    return {"To start/stop simulation press 'p'\nTo reset rain drops press 'r'\n",
+            SbVec3f(0, -100, 50), true, SbVec3f(100, -50, 50), SbVec3f(-100, 50, -50), 0.1f, 0.7f,
+            0.019999999552965164, 0.02f};
+}
+
+template <class C>
+class ShellTest : public ::testing::Test {
+protected:
+    using TheShell = typename C::TheShell;
+    static constexpr int kWorldTag = 7;
+
+    static void SetUpTestSuite() {
+        SoDB::init();
+        if (!TheShell::root) TheShell::buildRoot(kWorldTag);
+    }
+    void TearDown() override { TheShell::timer->unschedule(); }
+
+    static FakeWorld &world() { return *TheShell::world; }
+    static bool running() { return TheShell::timer->isScheduled(); }
+
+    // Returns whether the scene marked the event handled.
+    static bool deliver(SoKeyboardEvent::Key key, SoButtonEvent::State state) {
+        SoKeyboardEvent event;
+        event.setKey(key);
+        event.setState(state);
+        event.setTime(SbTime::getTimeOfDay());
+        SoHandleEventAction action(SbViewportRegion(440, 360));
+        action.setEvent(&event);
+        action.apply(TheShell::root);
+        return action.isHandled();
+    }
+    static bool press(SoKeyboardEvent::Key key) { return deliver(key, SoButtonEvent::DOWN); }
+
+    // Lets two intervals pass and runs Coin's timer queue as the event loop
+    // would. Expiries that came too late are dropped, so a sensor queued once
+    // fires once.
+    static void tick() {
+        ASSERT_TRUE(running());
+        waitTwoIntervals();
+        SoDB::getSensorManager()->processTimerQueue();
+    }
+    static void waitTwoIntervals() {
+        const SbTime due = SbTime::getTimeOfDay() + 2.0 * TheShell::timer->getInterval().getValue();
+        while (SbTime::getTimeOfDay() < due) SbTime::sleep(1);
+    }
+};
+
+using Columns = ::testing::Types<Column<kKestrelSettings>, Column<kWavesSettings>>;
+TYPED_TEST_SUITE(ShellTest, Columns);
+
+TYPED_TEST(ShellTest, RootHoldsKeysCameraLightAndWorldInOrder) {
+    using TheShell = typename TestFixture::TheShell;
+    const Expected e = TypeParam::expected();
+    SoSeparator *root = TheShell::root;
+    EXPECT_EQ(root->getRefCount(), 1);
+    ASSERT_EQ(root->getNumChildren(), 4);
+    EXPECT_TRUE(root->getChild(0)->isOfType(SoEventCallback::getClassTypeId()));
+
+    ASSERT_TRUE(root->getChild(1)->isOfType(SoPerspectiveCamera::getClassTypeId()));
+    auto *camera = static_cast<SoPerspectiveCamera *>(root->getChild(1));
+    EXPECT_EQ(camera->position.getValue(), e.cameraPosition);
+    SbVec3f viewDirection;
+    camera->orientation.getValue().multVec(SbVec3f(0, 0, -1), viewDirection);
+    SbVec3f towardOrigin = -e.cameraPosition;
+    towardOrigin.normalize();
+    EXPECT_TRUE(viewDirection.equals(towardOrigin, 1e-6f));
+
+    SoNode *light = root->getChild(2);
+    if (e.spotLight) {
+        ASSERT_EQ(light->getTypeId(), SoSpotLight::getClassTypeId());
+        auto *spot = static_cast<SoSpotLight *>(light);
+        EXPECT_EQ(spot->location.getValue(), e.lightLocation);
+        EXPECT_EQ(spot->direction.getValue(), e.lightDirection);
+        EXPECT_EQ(spot->intensity.getValue(), 1.0f);
+        EXPECT_EQ(spot->dropOffRate.getValue(), e.lightDropOffRate);
+        EXPECT_EQ(spot->cutOffAngle.getValue(), e.lightCutOffAngle);
+        EXPECT_EQ(spot->color.getValue(), SbColor(1, 1, 1));
+    } else {
+        ASSERT_EQ(light->getTypeId(), SoDirectionalLight::getClassTypeId());
+        auto *directional = static_cast<SoDirectionalLight *>(light);
+        EXPECT_EQ(directional->direction.getValue(), e.lightDirection);
+        EXPECT_EQ(directional->intensity.getValue(), 1.0f);
+        EXPECT_EQ(directional->color.getValue(), SbColor(1, 1, 1));
+    }
+
+    EXPECT_EQ(root->getChild(3), TestFixture::world().scene);
+    EXPECT_EQ(TestFixture::world().scene->getRefCount(), 1);
+    EXPECT_EQ(TestFixture::world().tag, TestFixture::kWorldTag);
+}
+
+TYPED_TEST(ShellTest, TimerStartsPausedAtTheWidenedFloatInterval) {
+    using TheShell = typename TestFixture::TheShell;
+    const Expected e = TypeParam::expected();
+    EXPECT_EQ(TheShell::timer->getInterval().getValue(), e.intervalSeconds);
+    EXPECT_FALSE(TestFixture::running());
+    EXPECT_EQ(TestFixture::world().steps, 0);
+}
+
+TYPED_TEST(ShellTest, HelpLinesByteForByte) {
+    testing::internal::CaptureStdout();
+    printHelp(TypeParam::settings);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(TypeParam::expected().help));
+}
+
+TYPED_TEST(ShellTest, OnlyPressesOfRAndPAreHandled) {
+    struct Case {
+        SoKeyboardEvent::Key key;
+        SoButtonEvent::State state;
+        bool handled;
+    };
+    const Case cases[] = {
+        {SoKeyboardEvent::R, SoButtonEvent::DOWN, true},
+        {SoKeyboardEvent::P, SoButtonEvent::DOWN, true},
+        {SoKeyboardEvent::P, SoButtonEvent::DOWN, true},  // back to paused
+        {SoKeyboardEvent::R, SoButtonEvent::UP, false},
+        {SoKeyboardEvent::P, SoButtonEvent::UP, false},
+        {SoKeyboardEvent::E, SoButtonEvent::UP, false},
+        {SoKeyboardEvent::A, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::Q, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::S, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::SPACE, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::ESCAPE, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::HOME, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::LEFT_ARROW, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::PAD_ENTER, SoButtonEvent::DOWN, false},
+        {SoKeyboardEvent::LEFT_SHIFT, SoButtonEvent::DOWN, false},
+    };
+    FakeWorld &world = TestFixture::world();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " state " << c.state);
+        const bool wasRunning = TestFixture::running();
+        const int resets = world.resets;
+        EXPECT_EQ(TestFixture::deliver(c.key, c.state), c.handled);
+        const bool resetExpected = c.handled && c.key == SoKeyboardEvent::R;
+        const bool toggleExpected = c.handled && c.key == SoKeyboardEvent::P;
+        EXPECT_EQ(world.resets, resets + (resetExpected ? 1 : 0));
+        EXPECT_EQ(TestFixture::running(), wasRunning != toggleExpected);
+    }
+    EXPECT_EQ(world.steps, 0);
+}
+
+TYPED_TEST(ShellTest, PPPRunsPausesRunsAndEachExpiryStepsOnce) {
+    using TheShell = typename TestFixture::TheShell;
+    FakeWorld &world = TestFixture::world();
+    const Expected e = TypeParam::expected();
+    const int steps = world.steps;
+    const int resets = world.resets;
+
+    const SbTime beforePress = SbTime::getTimeOfDay();
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
+    EXPECT_TRUE(TestFixture::running());
+    // The beat counts from the press, not from each expiry, so it keeps time.
+    EXPECT_GE(TheShell::timer->getBaseTime(), beforePress);
+    EXPECT_LE(TheShell::timer->getBaseTime(), SbTime::getTimeOfDay());
+    for (int i = 1; i <= 3; ++i) {
+        TestFixture::tick();
+        EXPECT_EQ(world.steps, steps + i);
+    }
+    EXPECT_EQ(world.lastStep, e.timeStep);
+
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
+    EXPECT_FALSE(TestFixture::running());
+    // Intervals pass while paused: nothing may fire.
+    TestFixture::waitTwoIntervals();
+    SoDB::getSensorManager()->processTimerQueue();
+    EXPECT_EQ(world.steps, steps + 3);
+    EXPECT_EQ(world.resets, resets);
+
+    // Running again: queued once, not twice.
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
+    EXPECT_TRUE(TestFixture::running());
+    TestFixture::tick();
+    EXPECT_EQ(world.steps, steps + 4);
+    SoDB::getSensorManager()->processTimerQueue();
+    EXPECT_EQ(world.steps, steps + 4);
+}
+
+TYPED_TEST(ShellTest, RResetsAndKeepsPausedOrRunning) {
+    FakeWorld &world = TestFixture::world();
+    const int resets = world.resets;
+
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::R));
+    EXPECT_EQ(world.resets, resets + 1);
+    EXPECT_FALSE(TestFixture::running());
+
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
+    TestFixture::tick();
+    EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::R));
+    EXPECT_EQ(world.resets, resets + 2);
+    EXPECT_TRUE(TestFixture::running());
+    const int stepsAtReset = world.stepsAtLastReset;
+    TestFixture::tick();
+    EXPECT_EQ(world.steps, stepsAtReset + 1);
+}
+
+TYPED_TEST(ShellTest, EEndsTheProcessWithStatusZero) {
+    EXPECT_EXIT(TestFixture::press(SoKeyboardEvent::E), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            TestFixture::press(SoKeyboardEvent::P);
+            TestFixture::press(SoKeyboardEvent::E);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Inside the window layer only: what a TopLevelWindow handle stands for.
+
+#include <QByteArray>
+
+class QWidget;
+
+struct TopLevelWindow {
+    QWidget *widget;
+    QByteArray title;  // the program's file name
+};
