@@ -1,0 +1,394 @@
+#include "waves/HeightField.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoQuadMesh.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShapeHints.h>
+#include <Inventor/nodes/SoVertexProperty.h>
+#include <Inventor/sensors/SoFieldSensor.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "waves/RainVariants.h"
+
+namespace {
+
+constexpr float kDt = 0.02f;  // the program's time step, seconds
+
+HeightField *makeField(const RainVariant &variant) {
+    HeightField *field = new HeightField(gridXMin, gridXMax, gridYMin, gridYMax,
+                                         variant.gridSpacing, variant.damped,
+                                         variant.heightDamping);
+    field->reset();
+    return field;
+}
+
+float vertexZ(const HeightField &field, int i, int j) {
+    return field.vertices[3 * ((i - 1) * field.ny + (j - 1)) + 2];
+}
+
+class HeightFieldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SoDB::init(); }
+};
+
+struct OneCellCase {
+    char letter;
+    float centreVelocity, centreHeight;
+    float neighbourVelocity, neighbourHeight;
+};
+
+const OneCellCase kOneCellCases[] = {
+    {'A', -8.0f, 0.84f * 0.8f, 2.0f, 0.04f * 0.8f},
+    {'B', -32.0f, 0.36f * 0.6f, 8.0f, 0.16f * 0.6f},
+    {'C', -8.0f, 0.84f, 2.0f, 0.04f},
+    {'D', -32.0f, 0.36f, 8.0f, 0.16f},
+};
+
+TEST_F(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
+    for (const RainVariant &variant : kRainVariants) {
+        const OneCellCase *expected = nullptr;
+        for (const OneCellCase &c : kOneCellCases)
+            if (c.letter == variant.letter) expected = &c;
+        ASSERT_NE(expected, nullptr);
+        SCOPED_TRACE(variant.program);
+
+        HeightField &field = *makeField(variant);
+        const int i = 20, j = 30;
+        field.current[i][j].height = 1.0f;
+        field.step(kDt);
+
+        // k rounds to exactly 2 or 8, so the velocities are exact.
+        EXPECT_EQ(field.current[i][j].velocity, expected->centreVelocity);
+        EXPECT_FLOAT_EQ(field.current[i][j].height, expected->centreHeight);
+        EXPECT_EQ(vertexZ(field, i, j), field.current[i][j].height);
+        const int neighbours[4][2] = {{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}};
+        for (const auto &n : neighbours) {
+            EXPECT_EQ(field.current[n[0]][n[1]].velocity, expected->neighbourVelocity);
+            EXPECT_FLOAT_EQ(field.current[n[0]][n[1]].height, expected->neighbourHeight);
+            EXPECT_EQ(vertexZ(field, n[0], n[1]), field.current[n[0]][n[1]].height);
+        }
+        EXPECT_EQ(field.current[i + 1][j + 1].height, 0.0f);
+        EXPECT_EQ(field.current[i + 2][j].velocity, 0.0f);
+    }
+}
+
+TEST_F(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
+    HeightField &field = *makeField(kRainVariants[0]);
+    field.current[5][7].height = 1.0f;
+    field.current[1][1].height = -0.5f;
+    const WaterCell *firstRow = field.current[0].data();
+    field.step(kDt);
+    field.step(kDt);
+    EXPECT_EQ(field.current[0].data(), firstRow);
+    for (int i = 0; i < field.nx + 2; ++i)
+        for (int j = 0; j < field.ny + 2; ++j) {
+            EXPECT_EQ(field.current[i][j].height, field.next[i][j].height);
+            EXPECT_EQ(field.current[i][j].velocity, field.next[i][j].velocity);
+        }
+}
+
+// The sub-steps after the neighbour sum run in double and round once; in
+// single precision both of these cases come out different.
+TEST_F(HeightFieldTest, VelocityAndHeightRoundOnceFromDouble) {
+    const RainVariant &c = kRainVariants[2];
+    {
+        // (s - 4H) k + V with s = 2^-28, H = 1, V = 8, k = 2: 2^-27, not 0.
+        HeightField &field = *makeField(c);
+        const int i = 10, j = 10;
+        field.current[i][j] = {1.0f, 8.0f};
+        for (const auto &n : {&field.current[i + 1][j], &field.current[i - 1][j],
+                              &field.current[i][j + 1], &field.current[i][j - 1]})
+            n->height = std::ldexp(1.0f, -30);
+        field.step(kDt);
+        EXPECT_EQ(field.current[i][j].velocity, std::ldexp(1.0f, -27));
+    }
+    {
+        // dt V + H with dt V just above half an ulp of 1: rounds up only
+        // when the sum is formed in double.
+        HeightField &field = *makeField(c);
+        const int i = 10, j = 10;
+        for (int a = i - 1; a <= i + 1; ++a)
+            for (int b = j - 1; b <= j + 1; ++b) field.current[a][b].height = 1.0f;
+        field.current[i][j].velocity = 0x1.900002p-19f;
+        field.step(kDt);
+        EXPECT_EQ(field.current[i][j].velocity, 0x1.900002p-19f);
+        EXPECT_EQ(field.current[i][j].height, 0x1.000002p+0f);
+    }
+}
+
+struct EdgeCase {
+    const char *name;
+    int cell[2];
+    int ghost[2];  // the cell's neighbour in the ghost ring
+};
+
+TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
+    HeightField &probe = *makeField(kRainVariants[2]);
+    const int nx = probe.nx, ny = probe.ny, mid = 17;
+    const EdgeCase edges[] = {
+        {"low x", {1, mid}, {0, mid}},
+        {"high x", {nx, mid}, {nx + 1, mid}},
+        {"low y", {mid, 1}, {mid, 0}},
+        {"high y", {mid, ny}, {mid, ny + 1}},
+    };
+    for (const EdgeCase &edge : edges) {
+        SCOPED_TRACE(edge.name);
+        HeightField &field = *makeField(kRainVariants[2]);
+        WaterCell &cell = field.current[edge.cell[0]][edge.cell[1]];
+        WaterCell &ghost = field.current[edge.ghost[0]][edge.ghost[1]];
+        cell.height = 1.0f;
+
+        field.step(kDt);
+        // Updated as an interior cell would be: the ghost still held 0.
+        EXPECT_EQ(cell.velocity, -8.0f);
+        EXPECT_FLOAT_EQ(cell.height, 0.84f);
+        EXPECT_EQ(ghost.height, 1.0f);
+        EXPECT_EQ(ghost.velocity, 0.0f);
+
+        // Neighbours 0.04 three times and the ghost's 1: V = (1.12 - 3.36) 2 - 8.
+        // Had the ghost taken the new 0.84, V would be -12.8.
+        field.step(kDt);
+        EXPECT_FLOAT_EQ(cell.velocity, -12.48f);
+        EXPECT_FLOAT_EQ(cell.height, 0.5904f);
+        EXPECT_FLOAT_EQ(ghost.height, 0.84f);
+    }
+}
+
+TEST_F(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
+    HeightField &field = *makeField(kRainVariants[2]);
+    const int j = 12;
+    field.current[0][j].height = 1.0f;
+    field.step(kDt);
+    EXPECT_EQ(field.current[1][j].velocity, 2.0f);
+    EXPECT_FLOAT_EQ(field.current[1][j].height, 0.04f);
+    EXPECT_EQ(field.current[0][j].height, 0.0f);  // the edge cell's old height
+    field.step(kDt);
+    EXPECT_FLOAT_EQ(field.current[0][j].height, 0.04f);
+}
+
+TEST_F(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
+    for (const RainVariant &variant : kRainVariants) {
+        SCOPED_TRACE(variant.program);
+        HeightField &field = *makeField(variant);
+        const int nx = field.nx, ny = field.ny;
+        field.current[1][1].height = 1.0f;
+        field.current[nx][ny].height = -1.0f;
+        field.current[1][ny].velocity = 3.0f;
+        field.current[nx][1].height = 0.5f;
+        for (int n = 0; n < 20; ++n) field.step(kDt);
+        for (auto *buffer : {&field.current, &field.next}) {
+            for (const auto &corner : {(*buffer)[0][0], (*buffer)[0][ny + 1],
+                                       (*buffer)[nx + 1][0], (*buffer)[nx + 1][ny + 1]})
+                EXPECT_EQ(corner.height, 0.0f);
+            for (int i = 0; i < nx + 2; ++i)
+                for (int j : {0, ny + 1}) EXPECT_EQ((*buffer)[i][j].velocity, 0.0f);
+            for (int j = 0; j < ny + 2; ++j)
+                for (int i : {0, nx + 1}) EXPECT_EQ((*buffer)[i][j].velocity, 0.0f);
+        }
+        EXPECT_NE(field.current[0][1].height, 0.0f);  // the ghosts did take part
+    }
+}
+
+TEST_F(HeightFieldTest, WaterAtRestStaysAtRest) {
+    for (const RainVariant &variant : kRainVariants) {
+        SCOPED_TRACE(variant.program);
+        HeightField &field = *makeField(variant);
+        for (int n = 0; n < 100; ++n) field.step(kDt);
+        for (const auto &row : field.current)
+            for (const WaterCell &cell : row) {
+                ASSERT_EQ(cell.height, 0.0f);
+                ASSERT_EQ(cell.velocity, 0.0f);
+            }
+        for (int k = 0; k < field.nx * field.ny; ++k) ASSERT_EQ(field.vertices[3 * k + 2], 0.0f);
+    }
+}
+
+TEST_F(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
+    for (const RainVariant &variant : kRainVariants) {
+        SCOPED_TRACE(variant.program);
+        HeightField &field = *makeField(variant);
+        for (int i = 1; i <= field.nx; ++i)
+            for (int j = 1; j <= field.ny; ++j)
+                field.current[i][j] = {std::sin(0.3f * i) * std::cos(0.2f * j), 0.1f * (i - j)};
+        const auto before = field.current;
+        field.step(0.0f);
+        for (int i = 1; i <= field.nx; ++i)
+            for (int j = 1; j <= field.ny; ++j) {
+                ASSERT_EQ(field.current[i][j].velocity, before[i][j].velocity);
+                if (variant.damped)
+                    ASSERT_FLOAT_EQ(field.current[i][j].height,
+                                    before[i][j].height * variant.heightDamping);
+                else
+                    ASSERT_EQ(field.current[i][j].height, before[i][j].height);
+            }
+    }
+}
+
+struct GridCase {
+    int yMin, yMax;
+    float spacing;
+    int nx, ny;
+    float lastX, lastY;  // the far corner of the vertices
+};
+
+TEST_F(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
+    const GridCase cases[] = {
+        {-50, 50, 2.0f, 50, 50, 48.0f, 48.0f},
+        {-50, 50, 1.0f, 100, 100, 49.0f, 49.0f},
+        {-50, 50, 3.0f, 33, 33, 46.0f, 46.0f},  // 100 / 3 truncates
+        {-20, 20, 2.0f, 50, 20, 48.0f, 18.0f},  // not square: rows run along y
+    };
+    for (const GridCase &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        HeightField field(-50, 50, c.yMin, c.yMax, c.spacing);
+        ASSERT_EQ(field.nx, c.nx);
+        ASSERT_EQ(field.ny, c.ny);
+        ASSERT_EQ(field.current.size(), size_t(c.nx + 2));
+        ASSERT_EQ(field.next[0].size(), size_t(c.ny + 2));
+        field.reset();
+        for (int i = 0; i < c.nx; ++i)
+            for (int j = 0; j < c.ny; ++j) {
+                const float *v = field.vertices + 3 * (i * c.ny + j);
+                ASSERT_EQ(v[0], -50.0f + i * c.spacing);
+                ASSERT_EQ(v[1], c.yMin + j * c.spacing);
+                ASSERT_EQ(v[2], 0.0f);
+            }
+        const float *last = field.vertices + 3 * (c.nx * c.ny - 1);
+        EXPECT_EQ(last[0], c.lastX);
+        EXPECT_EQ(last[1], c.lastY);
+    }
+}
+
+TEST_F(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
+    HeightField field(-50, 50, -20, 20, 2.0f);
+    field.reset();
+    field.current[7][3].height = 1.0f;
+    field.step(kDt);
+    for (int i = 1; i <= field.nx; ++i)
+        for (int j = 1; j <= field.ny; ++j)
+            ASSERT_EQ(vertexZ(field, i, j), field.current[i][j].height);
+    EXPECT_EQ(field.vertices[3 * (6 * field.ny + 2) + 2], field.current[7][3].height);
+}
+
+TEST_F(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
+    for (float spacing : {0.0f, -1.0f, NAN, 200.0f}) {
+        SCOPED_TRACE(spacing);
+        HeightField field(-50, 50, -50, 50, spacing);
+        EXPECT_EQ(field.nx, 0);
+        EXPECT_EQ(field.current.size(), 2u);
+        field.reset();
+        field.step(kDt);
+        field.buildScene()->unref();
+    }
+}
+
+TEST_F(HeightFieldTest, ResetMidRunFlattensBothBuffersAndTheVertices) {
+    HeightField &field = *makeField(kRainVariants[1]);
+    field.current[30][40].height = 2.0f;
+    field.current[1][5].height = -1.0f;
+    for (int n = 0; n < 10; ++n) field.step(kDt);
+    field.current[0][9].height = 0.3f;
+    field.reset();
+    for (auto *buffer : {&field.current, &field.next})
+        for (const auto &row : *buffer)
+            for (const WaterCell &cell : row) {
+                ASSERT_EQ(cell.height, 0.0f);
+                ASSERT_EQ(cell.velocity, 0.0f);
+            }
+    for (int i = 0; i < field.nx; ++i)
+        for (int j = 0; j < field.ny; ++j) {
+            const float *v = field.vertices + 3 * (i * field.ny + j);
+            ASSERT_EQ(v[0], -50.0f + i);
+            ASSERT_EQ(v[1], -50.0f + j);
+            ASSERT_EQ(v[2], 0.0f);
+        }
+}
+
+// Records which of the two shared fields is told of a change, in order.
+struct TouchLog {
+    std::vector<std::string> names;
+    SoFieldSensor point{record, this}, vertex{record, this};
+    static void record(void *data, SoSensor *sensor) {
+        TouchLog *log = static_cast<TouchLog *>(data);
+        log->names.push_back(sensor == &log->point ? "point" : "vertex");
+    }
+    explicit TouchLog(HeightField &field) {
+        point.setPriority(0);  // fires at once, so the order is kept
+        vertex.setPriority(0);
+        point.attach(&field.coordinateNode->point);
+        vertex.attach(&field.vertexPropertyNode->vertex);
+    }
+};
+
+TEST_F(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
+    HeightField &field = *makeField(kRainVariants[0]);
+    SoSeparator *scene = field.buildScene();
+    scene->ref();
+    TouchLog log(field);
+    field.step(kDt);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"point", "vertex"}));
+    log.names.clear();
+    field.reset();
+    EXPECT_EQ(log.names, (std::vector<std::string>{"vertex", "point"}));
+    log.point.detach();
+    log.vertex.detach();
+    scene->unref();
+}
+
+TEST_F(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
+    HeightField field(-50, 50, -20, 20, 2.0f);  // nx 50, ny 20
+    field.reset();
+    SoSeparator *scene = field.buildScene();
+    EXPECT_EQ(scene->getRefCount(), 0);
+    scene->ref();
+    ASSERT_EQ(scene->getNumChildren(), 6);
+
+    auto *color = dynamic_cast<SoBaseColor *>(scene->getChild(0));
+    ASSERT_NE(color, nullptr);
+    ASSERT_EQ(color->rgb.getNum(), 1);
+    EXPECT_EQ(color->rgb[0], SbColor(0.6f, 0.6f, 0.8f));
+
+    auto *complexity = dynamic_cast<SoComplexity *>(scene->getChild(1));
+    ASSERT_NE(complexity, nullptr);
+    EXPECT_EQ(complexity->type.getValue(), SoComplexity::SCREEN_SPACE);
+    EXPECT_EQ(complexity->value.getValue(), 1.0f);
+    EXPECT_EQ(complexity->textureQuality.getValue(), 0.0f);
+
+    auto *hints = dynamic_cast<SoShapeHints *>(scene->getChild(2));
+    ASSERT_NE(hints, nullptr);
+    EXPECT_EQ(hints->vertexOrdering.getValue(), SoShapeHints::COUNTERCLOCKWISE);
+
+    EXPECT_EQ(scene->getChild(3), static_cast<SoNode *>(field.vertexPropertyNode));
+    EXPECT_EQ(scene->getChild(4), static_cast<SoNode *>(field.coordinateNode));
+    const SoMFVec3f *fields[] = {&field.vertexPropertyNode->vertex, &field.coordinateNode->point};
+    for (const SoMFVec3f *f : fields) {
+        EXPECT_EQ(f->getNum(), 50 * 20);
+        EXPECT_EQ(reinterpret_cast<const float *>(f->getValues(0)), field.vertices);
+    }
+    EXPECT_EQ(field.vertexPropertyNode->normal.getNum(), 0);
+    EXPECT_EQ(field.vertexPropertyNode->orderedRGBA.getNum(), 0);
+
+    auto *mesh = dynamic_cast<SoQuadMesh *>(scene->getChild(5));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->verticesPerRow.getValue(), 20);
+    EXPECT_EQ(mesh->verticesPerColumn.getValue(), 50);
+    EXPECT_EQ(mesh->vertexProperty.getValue(), static_cast<SoNode *>(field.vertexPropertyNode));
+
+    // A step writes through the array that the fields show.
+    field.current[3][4].height = 1.0f;
+    field.step(kDt);
+    for (const SoMFVec3f *f : fields) {
+        EXPECT_EQ(reinterpret_cast<const float *>(f->getValues(0)), field.vertices);
+        EXPECT_EQ((*f)[2 * 20 + 3][2], field.current[3][4].height);
+    }
+    scene->unref();
+}
+
+}  // namespace
