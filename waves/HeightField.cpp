@@ -19,7 +19,7 @@ constexpr double kWaveSpeedSquared = 400.0;
 // spacing gives an empty grid instead of an undefined conversion.
 int cellsAlong(int extent, float spacing) {
     const float cells = extent / spacing;
-    if (!(cells >= 0.0f && cells < 2147483648.0f)) return 0;
+    if (!(cells >= 0.0f && cells < 2147483648.0f)) return 0;  // 2^31: past INT_MAX
     return static_cast<int>(cells);
 }
 }  // namespace
