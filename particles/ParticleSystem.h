@@ -1,0 +1,46 @@
+#pragma once
+// The particles of the box, the sphere nodes that draw them, and 8
+// neighbourhood cells: parallel slabs anchored at the particles' centroid.
+// The pair force acts only between a particle and the entries of its cell.
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include <Inventor/SbVec3f.h>
+
+#include "particles/Particle.h"
+
+class SoSeparator;
+class SoSphere;
+class SoTranslation;
+
+class ParticleSystem {
+public:
+    static constexpr unsigned kCellCount = 8;
+    static constexpr int kRandomMax = 32767;  // random draws span 0..kRandomMax
+
+    explicit ParticleSystem(unsigned count);
+
+    // Every particle at rest at a random position in the given box (scene
+    // units); the first call also creates the particles and their nodes.
+    void reset(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax);
+    unsigned cellIndex(const Particle &p) const;  // 0..kCellCount-1
+    SbVec3f pairForce(const Particle &p) const;
+    SbVec3f totalForce(const Particle &p) const;
+    SoSeparator *buildScene();  // reference count zero on return
+
+    // One uniform draw in 0..kRandomMax from the C library generator.
+    static int drawRandom();
+    // A draw r in 0..kRandomMax mapped onto lo..hi, both ends included.
+    static float randomCoordinate(float lo, float hi, int r);
+
+    uint32_t count;
+    SbVec3f centroid;
+    // Entries keep insertion order; a particle may be left behind in a cell
+    // or listed twice (see ParticleWorld::step).
+    std::list<Particle *> cells[kCellCount];
+    std::vector<Particle *> particles;  // owned
+    std::vector<SoSphere *> spheres;
+    std::vector<SoTranslation *> translations;
+};

@@ -1,0 +1,16 @@
+// Coin's type system must exist before any node is made; no display is used.
+
+#include <Inventor/SoDB.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CoinEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { SoDB::init(); }
+};
+
+[[maybe_unused]] ::testing::Environment *const coinEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CoinEnvironment);
+
+}  // namespace

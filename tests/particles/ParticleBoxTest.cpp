@@ -1,0 +1,163 @@
+#include "particles/ParticleBox.h"
+
+#include <cmath>
+#include <ostream>
+
+#include <Inventor/SbPlane.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoQuadMesh.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+
+#include "particles/Particle.h"
+#include "tests/particles/ParticleTestSupport.h"
+
+namespace {
+
+struct CollideCase {
+    const char *name;
+    SbVec3f previousPosition;
+    SbVec3f position;
+    SbVec3f velocity;
+    SbVec3f expectedPosition;
+    SbVec3f expectedVelocity;
+};
+
+void PrintTo(const CollideCase &c, std::ostream *os) { *os << c.name; }
+
+class ParticleBoxCollide : public ::testing::TestWithParam<CollideCase> {
+protected:
+    ParticleBox box{5, 5, 5};
+};
+
+TEST_P(ParticleBoxCollide, ReflectsAtPassedSurfaces) {
+    const CollideCase &c = GetParam();
+    Particle p;
+    p.mass = 5;
+    p.force.setValue(1, 2, 3);
+    p.previousPosition = c.previousPosition;
+    p.position = c.position;
+    p.velocity = c.velocity;
+    box.collide(p);
+    expectNear(p.position, c.expectedPosition);
+    expectNear(p.velocity, c.expectedVelocity);
+    EXPECT_EQ(p.previousPosition, c.previousPosition);
+    EXPECT_EQ(p.mass, 5.0f);
+    EXPECT_EQ(p.force, SbVec3f(1, 2, 3));
+}
+
+const float kRoot2 = std::sqrt(2.0f);
+const float kRoot5 = std::sqrt(5.0f);
+// Speed after the wall x = +2.5 in the corner case: |(-2.8, 2, 0)|.
+const float kCornerSpeed = std::sqrt(2.8f * 2.8f + 2.0f * 2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParticleBoxCollide,
+    ::testing::Values(
+        CollideCase{"InsideUntouched", SbVec3f(0, 0, 1), SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0),
+                    SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0)},
+        CollideCase{"UnmovedOutsideUntouched", SbVec3f(0, 0, -1), SbVec3f(0, 0, -1),
+                    SbVec3f(1, 2, 3), SbVec3f(0, 0, -1), SbVec3f(1, 2, 3)},
+        // Along the normal: u2 is zero, theta is pi/2, only 0.7 across stays.
+        CollideCase{"FloorStraight", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, -0.1f), SbVec3f(0, 0, -4),
+                    SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 2.8f)},
+        CollideCase{"FloorOblique", SbVec3f(0, 0, 0.1f), SbVec3f(0.2f, 0, -0.1f),
+                    SbVec3f(4, 0, -4), SbVec3f(0.2f, 0, 0.1f), SbVec3f(2, 0, 2.8f)},
+        // The wall y = +2.5 takes a further 0.7 of both parts.
+        CollideCase{"WallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0.2f, 2.6f, 1), SbVec3f(4, 4, 0),
+                    SbVec3f(0.2f, 2.4f, 1), SbVec3f(1.4f, -1.96f, 0)},
+        CollideCase{"WallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0.2f, -2.6f, 1),
+                    SbVec3f(4, -4, 0), SbVec3f(0.2f, -2.4f, 1), SbVec3f(2, 2.8f, 0)},
+        CollideCase{"WallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.6f, 0.2f, 1), SbVec3f(4, 4, 0),
+                    SbVec3f(2.4f, 0.2f, 1), SbVec3f(-2.8f, 2, 0)},
+        CollideCase{"WallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.6f, -0.2f, 1),
+                    SbVec3f(-4, -4, 0), SbVec3f(-2.4f, -0.2f, 1), SbVec3f(2.8f, -2, 0)},
+        // On a positive wall counts as outside: mirrored onto itself, and
+        // with P = A = B every direction is zero, so the speed goes.
+        CollideCase{"OnWallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.5f, 0, 1), SbVec3f(2, 0, 0),
+                    SbVec3f(2.5f, 0, 1), SbVec3f(0, 0, 0)},
+        CollideCase{"OnWallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0, 2.5f, 1), SbVec3f(0, 2, 0),
+                    SbVec3f(0, 2.5f, 1), SbVec3f(0, 0, 0)},
+        // On a negative wall or on the floor counts as inside.
+        CollideCase{"OnWallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0),
+                    SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0)},
+        CollideCase{"OnWallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0),
+                    SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0)},
+        CollideCase{"OnFloor", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 0), SbVec3f(0, 0, -2),
+                    SbVec3f(0, 0, 0), SbVec3f(0, 0, -2)},
+        // Out through the corner: x = +2.5 first, then y = +2.5 with the same
+        // path line, each at 45 degrees.
+        CollideCase{"CornerTwoWalls", SbVec3f(2.4f, 2.4f, 1), SbVec3f(2.6f, 2.6f, 1),
+                    SbVec3f(4, 4, 0), SbVec3f(2.4f, 2.4f, 1),
+                    SbVec3f(-0.7f * kCornerSpeed * 0.5f / kRoot2,
+                            -0.7f * kCornerSpeed * 0.7f / kRoot2, 0)},
+        CollideCase{"AboveDrawnWalls", SbVec3f(0, 2.4f, 7), SbVec3f(0.2f, 2.6f, 7),
+                    SbVec3f(4, 4, 0), SbVec3f(0.2f, 2.4f, 7), SbVec3f(1.4f, -1.96f, 0)},
+        CollideCase{"GoingUpAboveWalls", SbVec3f(0, 0, 6), SbVec3f(0, 0, 7), SbVec3f(0, 0, 20),
+                    SbVec3f(0, 0, 7), SbVec3f(0, 0, 20)},
+        // Already below the floor and moving parallel to it: the foot of the
+        // perpendicular from the start, (0, 0, 0), stands in for the crossing.
+        CollideCase{"ParallelBelowFloor", SbVec3f(0, 0, -0.1f), SbVec3f(0.2f, 0, -0.1f),
+                    SbVec3f(4, 0, 0), SbVec3f(0.2f, 0, 0.1f),
+                    SbVec3f(4 * 2 / kRoot5 * 0.5f, 0, 4 / kRoot5 * 0.7f)}),
+    [](const ::testing::TestParamInfo<CollideCase> &info) { return info.param.name; });
+
+TEST(ParticleBox, PlanesFaceIntoTheBox) {
+    const ParticleBox box(4, 6, 3);
+    EXPECT_EQ(box.width, 4.0f);
+    EXPECT_EQ(box.depth, 6.0f);
+    EXPECT_EQ(box.height, 3.0f);
+    const SbVec3f normals[] = {SbVec3f(1, 0, 0), SbVec3f(-1, 0, 0), SbVec3f(0, 1, 0),
+                               SbVec3f(0, -1, 0), SbVec3f(0, 0, 1)};
+    const float distances[] = {-2, -2, -3, -3, 0};  // normal . point
+    for (int k = 0; k < ParticleBox::kSurfaceCount; ++k) {
+        EXPECT_EQ(box.planes[k]->getNormal(), normals[k]) << "plane " << k;
+        EXPECT_EQ(box.planes[k]->getDistanceFromOrigin(), distances[k]) << "plane " << k;
+    }
+}
+
+TEST(ParticleBox, SceneHoldsFiveTranslucentQuads) {
+    ParticleBox box(4, 6, 3);  // w = 2, d = 3, h = 3
+    const float expected[5][4][3] = {
+        {{-2, -3, 3}, {-2, -3, 0}, {2, -3, 3}, {2, -3, 0}},
+        {{2, -3, 0}, {2, 3, 0}, {2, -3, 3}, {2, 3, 3}},
+        {{-2, 3, 0}, {-2, -3, 0}, {-2, 3, 3}, {-2, -3, 3}},
+        {{2, 3, 0}, {-2, 3, 0}, {2, 3, 3}, {-2, 3, 3}},
+        {{2, -3, 0}, {-2, -3, 0}, {2, 3, 0}, {-2, 3, 0}},
+    };
+    SoSeparator *root = box.buildScene();
+    EXPECT_EQ(root->getRefCount(), 0);
+    root->ref();
+    ASSERT_EQ(root->getNumChildren(), 5);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(root->getChild(i)->isOfType(SoSeparator::getClassTypeId()));
+        auto *quad = static_cast<SoSeparator *>(root->getChild(i));
+        ASSERT_EQ(quad->getNumChildren(), 3);
+        ASSERT_TRUE(quad->getChild(0)->isOfType(SoMaterial::getClassTypeId()));
+        ASSERT_TRUE(quad->getChild(1)->isOfType(SoCoordinate3::getClassTypeId()));
+        ASSERT_TRUE(quad->getChild(2)->isOfType(SoQuadMesh::getClassTypeId()));
+        auto *material = static_cast<SoMaterial *>(quad->getChild(0));
+        ASSERT_EQ(material->ambientColor.getNum(), 1);
+        EXPECT_EQ(material->ambientColor[0], SbColor(0.3f, 0.3f, 0.8f));
+        ASSERT_EQ(material->diffuseColor.getNum(), 1);
+        EXPECT_EQ(material->diffuseColor[0], SbColor(0.8f, 0.8f, 0.8f));
+        ASSERT_EQ(material->transparency.getNum(), 1);
+        EXPECT_EQ(material->transparency[0], 0.3f);
+        EXPECT_TRUE(material->specularColor.isDefault());
+        EXPECT_TRUE(material->emissiveColor.isDefault());
+        EXPECT_TRUE(material->shininess.isDefault());
+        auto *coordinates = static_cast<SoCoordinate3 *>(quad->getChild(1));
+        ASSERT_EQ(coordinates->point.getNum(), 4);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(coordinates->point[j], SbVec3f(expected[i][j])) << "quad " << i << " corner " << j;
+            EXPECT_EQ(SbVec3f(box.corners[i][j]), SbVec3f(expected[i][j]));
+        }
+        auto *mesh = static_cast<SoQuadMesh *>(quad->getChild(2));
+        EXPECT_EQ(mesh->verticesPerColumn.getValue(), 2);
+        EXPECT_EQ(mesh->verticesPerRow.getValue(), 2);
+    }
+    root->unref();
+}
+
+}  // namespace
