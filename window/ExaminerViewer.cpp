@@ -8,7 +8,7 @@
 // In viewing mode SoQtExaminerViewer keeps every key to itself, so the scene's
 // keyboard callback would never run. This subclass offers keyboard events to
 // the scene graph first and hands on only those the scene did not handle.
-// The override is the one virtual here: SoQt offers no other hook.
+// The overrides are the only virtuals here: SoQt offers no other hooks.
 class KeyFirstExaminerViewer : public SoQtExaminerViewer {
 public:
     using SoQtExaminerViewer::SoQtExaminerViewer;
@@ -19,6 +19,25 @@ protected:
             return TRUE;
         return SoQtExaminerViewer::processSoEvent(event);
     }
+
+    // On software OpenGL (Mesa under Xvfb, measured) the first frame drawn
+    // into a newly laid-out window can be lost, leaving it black until
+    // something redraws it; at rest nothing would. So each size change is
+    // followed by one more redraw.
+    void sizeChanged(const SbVec2s &size) override {
+        SoQtExaminerViewer::sizeChanged(size);
+        redrawAgain = true;
+    }
+    void actualRedraw() override {
+        SoQtExaminerViewer::actualRedraw();
+        if (redrawAgain) {
+            redrawAgain = false;
+            scheduleRedraw();
+        }
+    }
+
+private:
+    bool redrawAgain = false;
 };
 
 static SoQtFullViewer::BuildFlag soQtBuildFlag(ExaminerViewer::BuildFlag flag) {

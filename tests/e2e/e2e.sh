@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Drives one real program under its own Xvfb and openbox with real keys and
+# mouse, and checks what it shows (screenshots), prints and returns.
+#
+# Usage: e2e.sh PROGRAM_PATH session|close|nodisplay
+#   session    help lines; still at rest; p runs, p pauses, r resets once;
+#              arrow keys and a mouse drag move the camera; e exits with 0
+#   close      p, then the window manager closes the window: status 0
+#   nodisplay  DISPLAY unset, empty, dead, or without GLX: status 1, only
+#              the help lines on stdout, nothing on stderr
+# Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory). When
+# KESTREL_SCREENSHOT_DIR is set, a passing session copies the program's
+# running frame there as PROGRAM.png; the README's pictures come from
+#   KESTREL_SCREENSHOT_DIR=$PWD/docs ctest -R 'e2e.(kestrel_100|kestrel_waves_a).session'
+
+set -uo pipefail
+
+program_path="$1"
+scenario="$2"
+program="$(basename "$program_path")"
+
+work="$(mktemp -d)"
+shots="${KESTREL_E2E_SHOTS:-$work}"
+mkdir -p "$shots"
+mkdir -m 0700 "$work/xdg"
+export XDG_RUNTIME_DIR="$work/xdg"
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL [$program $scenario]: $*" >&2
+    failures=$((failures + 1))
+}
+note() { echo "[$program $scenario] $*"; }
+
+case "$program" in
+kestrel_waves*) printf "To start/stop simulation press 'p'\nTo reset rain drops press 'r'\n" >"$work/help" ;;
+*) printf "To start/stop simulation press 'p'\nTo restart simulation press 'r'" >"$work/help" ;;
+esac
+
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_for() {
+    local seconds="$1"
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Starts an Xvfb on a free display (extra arguments go to Xvfb); sets DISPLAY.
+# A server that ends as this one starts on its display number can unlink the
+# new server's socket, so the display is checked, and another one started if
+# it cannot be reached.
+start_xvfb() {
+    local attempt fifo number xvfb
+    for attempt in 1 2 3 4 5; do
+        fifo="$work/displayfd.$attempt.$RANDOM"
+        mkfifo "$fifo"
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp "$@" 3>"$fifo" 2>"$work/xvfb.log" &
+        xvfb=$!
+        pids+=("$xvfb")
+        if read -r -t 10 number <"$fifo"; then
+            sleep 0.2
+            if xdpyinfo -display ":$number" >/dev/null 2>&1; then
+                export DISPLAY=":$number"
+                return 0
+            fi
+        fi
+        kill "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
+    done
+    echo "no Xvfb could be started" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+}
+
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 wmctrl -m >/dev/null 2>&1 || {
+        echo "openbox did not start on $DISPLAY" >&2
+        cat "$work/openbox.log" >&2
+        exit 1
+    }
+}
+
+# Runs the program in the background with the given environment changes.
+start_program() {
+    env "$@" "$program_path" >"$work/out" 2>"$work/err" &
+    program_pid=$!
+    pids+=("$program_pid")
+}
+
+# Waits for the program to end; sets status (124 if it did not end in time).
+wait_program() {
+    if ! wait_for 10 eval '! kill -0 "$program_pid" 2>/dev/null'; then
+        status=124
+        return
+    fi
+    wait "$program_pid"
+    status=$?
+}
+
+check_exit() {
+    local expected="$1" what="$2"
+    wait_program
+    [ "$status" -eq "$expected" ] || fail "$what: status $status, expected $expected"
+    cmp -s "$work/out" "$work/help" || fail "$what: stdout is not exactly the help lines: $(od -c "$work/out" | head -5)"
+    [ ! -s "$work/err" ] || fail "$what: stderr not empty: $(head -c 600 "$work/err")"
+}
+
+find_window() {
+    window="$(xdotool search --onlyvisible --name "^${program}\$" 2>/dev/null | head -1)"
+    [ -n "$window" ]
+}
+
+# Saves a screenshot of the window as $shots/$program.$1.png; echoes the path.
+shot() {
+    local path="$shots/$program.$1.png"
+    import -window "$window" "$path"
+    echo "$path"
+}
+# Number of pixels that differ between two screenshots.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+
+# Whether the viewer's drawing area (440 x 360 pixels, between the wheels)
+# shows anything on its black background yet.
+drawn() { [ "$(convert "$1" -crop 440x360+30+0 -format '%[fx:maxima>0.2]' info:)" = 1 ]; }
+
+# Waits until the scene is drawn and holds still (two shots 0.3 s apart
+# agree); echoes the last shot.
+settled() {
+    local name="$1" previous current n
+    previous="$(shot "$name.0")"
+    for n in $(seq 1 20); do
+        sleep 0.3
+        current="$(shot "$name.$n")"
+        if drawn "$current" && [ "$(differing "$previous" "$current")" = 0 ]; then
+            echo "$current"
+            return 0
+        fi
+        previous="$current"
+    done
+    echo "$current"
+    return 1
+}
+
+open_program() {
+    start_xvfb
+    start_window_manager
+    start_program
+    wait_for 15 find_window || {
+        fail "no window named $program appeared"
+        exit 1
+    }
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    xdotool windowfocus --sync "$window"
+}
+
+key() {
+    xdotool key --delay 0 "$1"
+}
+
+run_session() {
+    open_program
+    local rest running1 running2 paused reset again panned dragged
+    rest="$(settled rest)" || fail "the picture changes at rest"
+    sleep 0.5
+    [ "$(differing "$rest" "$(shot rest.late)")" = 0 ] || fail "the picture changes at rest"
+
+    key p
+    sleep 0.3
+    running1="$(shot running.1)"
+    sleep 0.3
+    running2="$(shot running.2)"
+    [ "$(differing "$rest" "$running1")" != 0 ] || fail "p did not start the simulation"
+    [ "$(differing "$running1" "$running2")" != 0 ] || fail "running, the picture did not change between frames"
+    # The picture for the README: particles in mid-fall, or water the rain has
+    # had two seconds to stir.
+    if [[ "$program" == kestrel_waves* ]]; then
+        sleep 2
+        cp "$(shot running.3)" "$shots/$program.png"
+    else
+        cp "$running1" "$shots/$program.png"
+    fi
+
+    key p
+    paused="$(settled paused)" || fail "after the second p the picture does not hold still"
+    sleep 0.5
+    [ "$(differing "$paused" "$(shot paused.late)")" = 0 ] || fail "paused, the picture still changes"
+
+    key r
+    reset="$(settled reset)" || fail "after r while paused the picture does not hold still"
+    [ "$(differing "$paused" "$reset")" != 0 ] || fail "r while paused did not change the picture"
+    sleep 0.5
+    again="$(shot reset.late)"
+    [ "$(differing "$reset" "$again")" = 0 ] || fail "after r while paused the picture changes"
+    if [[ "$program" == kestrel_waves* ]]; then
+        # Flat water looks as it did at the start; only the drops moved.
+        local waves_before waves_after
+        waves_before="$(differing "$rest" "$paused")"
+        waves_after="$(differing "$rest" "$reset")"
+        note "pixels unlike the start: $waves_before with waves, $waves_after after r"
+        [ "$waves_after" -lt $((waves_before / 4)) ] || fail "r did not make the water flat ($waves_after vs $waves_before pixels)"
+    fi
+
+    key Left
+    panned="$(settled panned)" || fail "after an arrow key the picture does not hold still"
+    [ "$(differing "$again" "$panned")" != 0 ] || fail "the arrow key did not move the camera"
+
+    # A slow drag, released after the mouse has stopped, so the viewer does
+    # not keep spinning.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
+    sleep 0.1
+    xdotool mousedown 1
+    local step
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove_relative -- 10 4
+        sleep 0.03
+    done
+    sleep 0.5
+    xdotool mouseup 1
+    # On a loaded machine the release may still look like a flick and set the
+    # view spinning; a click without motion stops it.
+    sleep 0.3
+    xdotool click 1
+    dragged="$(settled dragged)" || fail "after a mouse drag the picture does not hold still"
+    [ "$(differing "$panned" "$dragged")" != 0 ] || fail "the mouse drag did not move the camera"
+
+    key e
+    check_exit 0 "e"
+}
+
+run_close() {
+    open_program
+    settled rest >/dev/null || fail "the picture changes at rest"
+    key p
+    sleep 0.5
+    wmctrl -i -c "$window"
+    check_exit 0 "closed by the window manager while running"
+}
+
+run_nodisplay() {
+    start_program -u DISPLAY
+    check_exit 1 "DISPLAY unset"
+    start_program DISPLAY=
+    check_exit 1 "DISPLAY empty"
+    local dead=4000
+    while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
+    start_program DISPLAY=":$dead"
+    check_exit 1 "DISPLAY :$dead with no server"
+    start_xvfb -extension GLX
+    start_program
+    check_exit 1 "display without GLX"
+}
+
+case "$scenario" in
+session) run_session ;;
+close) run_close ;;
+nodisplay) run_nodisplay ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+if [ "$scenario" = session ] && [ -n "${KESTREL_SCREENSHOT_DIR:-}" ]; then
+    cp "$shots/$program.png" "$KESTREL_SCREENSHOT_DIR/$program.png"
+fi
+note "passed"
