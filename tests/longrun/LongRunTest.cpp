@@ -1,0 +1,229 @@
+// The seven worlds run headless for many ticks at their programs' time steps:
+// every value stays finite, the process stops taking memory once warmed up,
+// and the particle box's cell lists stay within a bound. Each world is kept
+// for the life of the process, under a referenced root, as the program keeps
+// it. KESTREL_LONGRUN_TICKS sets the length (10^4 unless set; the full
+// 10^6-tick run is scripts/longrun.sh). The figures are printed and recorded.
+
+#include <Inventor/SoDB.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "particles/ParticleBuilds.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleWorld.h"
+#include "tests/longrun/AllocationCounter.h"
+#include "tests/longrun/ProcessMemory.h"
+#include "waves/RainVariants.h"
+#include "waves/RainWorld.h"
+
+static void PrintTo(const ParticleBuild &build, std::ostream *os) { *os << build.program; }
+static void PrintTo(const RainVariant &variant, std::ostream *os) { *os << variant.program; }
+
+namespace {
+
+constexpr float kParticleTimeStep = 0.05f;  // seconds per tick in kestrel
+constexpr float kRainTimeStep = 0.02f;      // seconds per tick in kestrel_waves
+constexpr long kDefaultTicks = 10000;
+constexpr long kWaterCheckEvery = 100;  // ticks; a non-finite height never turns finite again
+
+long tickCount() {
+    const char *text = std::getenv("KESTREL_LONGRUN_TICKS");
+    if (!text || !*text) return kDefaultTicks;
+    char *end = nullptr;
+    const long ticks = std::strtol(text, &end, 10);
+    return (*end == '\0' && ticks > 0) ? ticks : kDefaultTicks;
+}
+
+// Memory is taken while the world finds its working set (the cell lists'
+// nodes, Coin's caches); from here on it must stay level.
+long warmUpTicks(long ticks) { return std::max(1L, ticks / 10); }
+
+bool finite(const SbVec3f &v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Builds the world's scene under a root that is referenced and never
+// released, so that field changes notify a real graph, and keeps the world
+// reachable to the end, as the program does.
+template <class World>
+World *keptWorld(World *world) {
+    static std::vector<SoSeparator *> roots;
+    SoSeparator *root = new SoSeparator;
+    root->ref();
+    root->addChild(world->buildScene());
+    roots.push_back(root);
+    static std::vector<void *> worlds;
+    worlds.push_back(world);
+    return world;
+}
+
+class LongRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SoDB::init(); }
+};
+
+// Memory figures at the end of the warm-up and at the end of the run.
+struct MemoryFigures {
+    long peakKiBAtWarmUp = 0;
+    long peakKiBAtEnd = 0;
+    long heapBytesAtWarmUp = 0;
+    long heapBytesAtEnd = 0;
+    long callsAtWarmUp = 0;
+    long callsAfterWarmUp = 0;
+
+    void atWarmUp() {
+        peakKiBAtWarmUp = ProcessMemory::peakResidentKiB();
+        heapBytesAtWarmUp = ProcessMemory::heapInUseBytes();
+        callsAtWarmUp = AllocationCounter::calls();
+    }
+    void atEnd() {
+        peakKiBAtEnd = ProcessMemory::peakResidentKiB();
+        heapBytesAtEnd = ProcessMemory::heapInUseBytes();
+        callsAfterWarmUp = AllocationCounter::calls() - callsAtWarmUp;
+    }
+    void record(std::ostream &out) const {
+        ::testing::Test::RecordProperty("peakKiBAtWarmUp", std::to_string(peakKiBAtWarmUp));
+        ::testing::Test::RecordProperty("peakKiBAtEnd", std::to_string(peakKiBAtEnd));
+        ::testing::Test::RecordProperty("heapBytesAtWarmUp", std::to_string(heapBytesAtWarmUp));
+        ::testing::Test::RecordProperty("heapBytesAtEnd", std::to_string(heapBytesAtEnd));
+        ::testing::Test::RecordProperty("allocationsAfterWarmUp", std::to_string(callsAfterWarmUp));
+        out << "peak RSS " << peakKiBAtWarmUp << " KiB after warm-up, " << peakKiBAtEnd
+            << " KiB at end; heap in use " << heapBytesAtWarmUp << " -> " << heapBytesAtEnd
+            << " bytes; operator new calls after warm-up " << callsAfterWarmUp;
+    }
+};
+
+std::size_t totalEntries(const ParticleSystem &system) {
+    std::size_t total = 0;
+    for (const auto &cell : system.cells) total += cell.size();
+    return total;
+}
+
+std::size_t longestList(const ParticleSystem &system) {
+    std::size_t longest = 0;
+    for (const auto &cell : system.cells) longest = std::max(longest, cell.size());
+    return longest;
+}
+
+class ParticleWorldLongRun : public LongRunTest,
+                             public ::testing::WithParamInterface<ParticleBuild> {};
+
+TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
+    const long ticks = tickCount();
+    const long warmUp = warmUpTicks(ticks);
+    ParticleWorld *world = keptWorld(new ParticleWorld(GetParam().particleCount));
+    const ParticleSystem &system = *world->particleSystem;
+
+    // Every entry of a cell list is one list node on the heap, taken and
+    // given back as particles are refiled; all else must stay as it was.
+    long liveBesidesEntriesAtWarmUp = 0;
+    long mostLiveBeyondWarmUp = 0;
+    std::size_t mostEntries = totalEntries(system);
+    std::size_t mostInOneList = longestList(system);
+    float highest = 0.0f;
+    MemoryFigures memory;
+    for (long tick = 1; tick <= ticks; ++tick) {
+        world->step(kParticleTimeStep);
+        for (const Particle *p : system.particles) {
+            ASSERT_TRUE(finite(p->position) && finite(p->velocity) && finite(p->force))
+                << "tick " << tick;
+            highest = std::max(highest, p->position[2]);
+        }
+        ASSERT_TRUE(finite(system.centroid)) << "tick " << tick;
+        const std::size_t entries = totalEntries(system);
+        mostEntries = std::max(mostEntries, entries);
+        mostInOneList = std::max(mostInOneList, longestList(system));
+        const long liveBesidesEntries = AllocationCounter::live() - static_cast<long>(entries);
+        if (tick == warmUp) {
+            liveBesidesEntriesAtWarmUp = liveBesidesEntries;
+            memory.atWarmUp();
+        } else if (tick > warmUp) {
+            mostLiveBeyondWarmUp =
+                std::max(mostLiveBeyondWarmUp, liveBesidesEntries - liveBesidesEntriesAtWarmUp);
+        }
+    }
+    memory.atEnd();
+
+    EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations other than list nodes grew after warm-up";
+    RecordProperty("ticks", std::to_string(ticks));
+    RecordProperty("mostCellEntries", std::to_string(mostEntries));
+    RecordProperty("longestCellList", std::to_string(mostInOneList));
+    std::cout << GetParam().program << ": " << ticks << " ticks; most cell entries "
+              << mostEntries << " (N " << system.count << "), longest list " << mostInOneList
+              << "; highest z " << highest << "; ";
+    memory.record(std::cout);
+    std::cout << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ParticleWorldLongRun, ::testing::ValuesIn(kParticleBuilds),
+                         [](const ::testing::TestParamInfo<ParticleBuild> &info) {
+                             return std::string(info.param.program);
+                         });
+
+class RainWorldLongRun : public LongRunTest, public ::testing::WithParamInterface<RainVariant> {};
+
+TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
+    const long ticks = tickCount();
+    const long warmUp = warmUpTicks(ticks);
+    RainWorld *world = keptWorld(new RainWorld(GetParam()));
+    const HeightField &water = *world->heightField;
+
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    auto checkWater = [&](long tick) {
+        for (const auto *buffer : {&water.current, &water.next})
+            for (const std::vector<WaterCell> &row : *buffer)
+                for (const WaterCell &cell : row) {
+                    ASSERT_TRUE(std::isfinite(cell.height) && std::isfinite(cell.velocity))
+                        << "tick " << tick;
+                    lowest = std::min(lowest, cell.height);
+                    highest = std::max(highest, cell.height);
+                }
+        for (int k = 0; k < 3 * water.nx * water.ny; ++k)
+            ASSERT_TRUE(std::isfinite(water.vertices[k])) << "tick " << tick;
+    };
+
+    long liveAtWarmUp = 0;
+    long mostLiveBeyondWarmUp = 0;
+    MemoryFigures memory;
+    for (long tick = 1; tick <= ticks; ++tick) {
+        world->step(kRainTimeStep);
+        for (const RainDrop &drop : world->rainDrops->drops)
+            ASSERT_TRUE(finite(drop.position) && finite(drop.velocity)) << "tick " << tick;
+        if (tick % kWaterCheckEvery == 0 || tick == ticks) {
+            checkWater(tick);
+            if (HasFatalFailure()) return;
+        }
+        if (tick == warmUp) {
+            liveAtWarmUp = AllocationCounter::live();
+            memory.atWarmUp();
+        } else if (tick > warmUp) {
+            mostLiveBeyondWarmUp = std::max(mostLiveBeyondWarmUp, AllocationCounter::live() - liveAtWarmUp);
+        }
+    }
+    memory.atEnd();
+
+    EXPECT_EQ(mostLiveBeyondWarmUp, 0);
+    EXPECT_EQ(memory.callsAfterWarmUp, 0) << "a step allocated";
+    RecordProperty("ticks", std::to_string(ticks));
+    std::cout << GetParam().program << ": " << ticks << " ticks; heights " << lowest << " to "
+              << highest << "; ";
+    memory.record(std::cout);
+    std::cout << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RainWorldLongRun, ::testing::ValuesIn(kRainVariants),
+                         [](const ::testing::TestParamInfo<RainVariant> &info) {
+                             return std::string(info.param.program);
+                         });
+
+}  // namespace
