@@ -54,15 +54,16 @@ bool finite(const SbVec3f &v) {
 // Builds the world's scene under a root that is referenced and never
 // released, so that field changes notify a real graph, and keeps the world
 // reachable to the end, as the program does.
+// Plain pointers that no destructor clears at exit, so that a leak checker
+// finds the worlds reachable, as it finds the program's.
 template <class World>
 World *keptWorld(World *world) {
-    static std::vector<SoSeparator *> roots;
+    static std::vector<const void *> *kept = new std::vector<const void *>;
     SoSeparator *root = new SoSeparator;
     root->ref();
     root->addChild(world->buildScene());
-    roots.push_back(root);
-    static std::vector<void *> worlds;
-    worlds.push_back(world);
+    kept->push_back(root);
+    kept->push_back(world);
     return world;
 }
 
