@@ -1,0 +1,85 @@
+// ParticleWorld::step in the steady state: the particles dropped at the start
+// have settled into a heap and only jostle. The three builds' counts, then
+// larger ones to show how the cost grows with N.
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchScene.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleWorld.h"
+
+namespace {
+
+constexpr float kDt = 0.05f;          // seconds, the programs' time step
+constexpr int kSettleSteps = 2000;    // 100 simulated seconds: dropped, bounced, settled
+constexpr int kPairSampleSteps = 100; // steps over which pairs per step are averaged
+
+// Pairs the force loop visits when every particle looks into its cell, with
+// its own entry left out as the step leaves it out. Counted between steps;
+// a step re-files particles as it goes, so this is the count to within the
+// few entries that change cell during one step.
+std::size_t pairsAtRest(const ParticleSystem &system) {
+    std::size_t pairs = 0;
+    for (const Particle *p : system.particles) {
+        const auto &cell = system.cells[system.cellIndex(*p)];
+        pairs += cell.size() - static_cast<std::size_t>(std::count(cell.begin(), cell.end(), p));
+    }
+    return pairs;
+}
+
+// A settled world, made once per count and kept for every run the library
+// asks for, so the settling is paid only once.
+struct SettledWorld {
+    explicit SettledWorld(unsigned count) : world(count), scene(world.buildScene()) {
+        for (int i = 0; i < kSettleSteps; ++i)
+            world.step(kDt);
+        for (int i = 0; i < kPairSampleSteps; ++i) {
+            pairsPerStep += static_cast<double>(pairsAtRest(*world.particleSystem));
+            world.step(kDt);
+        }
+        pairsPerStep /= kPairSampleSteps;
+    }
+    ParticleWorld world;
+    BenchScene scene;
+    double pairsPerStep = 0.0;
+};
+
+SettledWorld &settledWorld(unsigned count) {
+    static std::map<unsigned, SettledWorld *> worlds;  // kept to the end, as the programs keep theirs
+    SettledWorld *&settled = worlds[count];
+    if (!settled)
+        settled = new SettledWorld(count);
+    return *settled;
+}
+
+void particleWorldStep(benchmark::State &state) {
+    const unsigned count = static_cast<unsigned>(state.range(0));
+    SettledWorld &settled = settledWorld(count);
+    ParticleWorld &world = settled.world;
+    const double pairs = settled.pairsPerStep;
+
+    for (auto _ : state)
+        world.step(kDt);
+
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["particles"] = count;
+    state.counters["pairs_per_step"] = pairs;
+    // Inverted rates: seconds per pair and per particle.
+    state.counters["per_pair"] =
+        benchmark::Counter(pairs * steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_particle"] =
+        benchmark::Counter(count * steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(particleWorldStep)
+    ->Name("ParticleWorld/step")
+    ->ArgName("N")
+    ->Arg(50)->Arg(100)->Arg(200)
+    ->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)
+    ->Unit(benchmark::kMicrosecond);
