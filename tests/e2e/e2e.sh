@@ -4,13 +4,14 @@
 #
 # Usage: e2e.sh PROGRAM_PATH session|close|nodisplay
 #   session    help lines; still at rest; p runs, p pauses, r resets once;
-#              arrow keys and a mouse drag move the camera; e exits with 0
+#              an arrow key moves the camera and Home brings it back; a
+#              mouse drag moves it; e exits with 0
 #   close      p, then the window manager closes the window: status 0
 #   nodisplay  DISPLAY unset, empty, dead, or without GLX: status 1, only
 #              the help lines on stdout, nothing on stderr
-# Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory). When
-# KESTREL_SCREENSHOT_DIR is set, a passing session copies the program's
-# running frame there as PROGRAM.png; the README's pictures come from
+# Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory), the
+# session's README picture as PROGRAM.png. When KESTREL_SCREENSHOT_DIR is set,
+# a passing session copies that picture there; docs/ gets its pictures from
 #   KESTREL_SCREENSHOT_DIR=$PWD/docs ctest -R 'e2e.(kestrel_100|kestrel_waves_a).session'
 
 set -uo pipefail
@@ -22,6 +23,7 @@ program="$(basename "$program_path")"
 work="$(mktemp -d)"
 shots="${KESTREL_E2E_SHOTS:-$work}"
 mkdir -p "$shots"
+rm -f "$shots/$program.$scenario".*.png
 mkdir -m 0700 "$work/xdg"
 export XDG_RUNTIME_DIR="$work/xdg"
 
@@ -58,23 +60,26 @@ wait_for() {
 }
 
 # Starts an Xvfb on a free display (extra arguments go to Xvfb); sets DISPLAY.
-# A server that ends as this one starts on its display number can unlink the
-# new server's socket, so the display is checked, and another one started if
-# it cannot be reached.
+# The display number is drawn at random and given: an Xvfb that searches for
+# a free number itself (-displayfd alone) tries the numbers of servers already
+# running and, when several start at once, unlinks their sockets (seen: nine
+# servers, six sockets). Here -displayfd only reports that the server is up.
+# -noreset: otherwise the server resets when its last client (the check
+# below) leaves, and refuses the next one (openbox) while it does.
 start_xvfb() {
-    local attempt fifo number xvfb
-    for attempt in 1 2 3 4 5; do
-        fifo="$work/displayfd.$attempt.$RANDOM"
+    local attempt fifo number reported xvfb
+    for attempt in $(seq 1 10); do
+        number=$((1000 + RANDOM % 29000))
+        [ -e "/tmp/.X$number-lock" ] && continue
+        fifo="$work/displayfd.$attempt"
         mkfifo "$fifo"
-        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp "$@" 3>"$fifo" 2>"$work/xvfb.log" &
+        Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset "$@" 3>"$fifo" 2>"$work/xvfb.log" &
         xvfb=$!
         pids+=("$xvfb")
-        if read -r -t 10 number <"$fifo"; then
-            sleep 0.2
-            if xdpyinfo -display ":$number" >/dev/null 2>&1; then
-                export DISPLAY=":$number"
-                return 0
-            fi
+        if read -r -t 10 reported <"$fifo" && [ "$reported" = "$number" ] &&
+            xdpyinfo -display ":$number" >/dev/null 2>&1; then
+            export DISPLAY=":$number"
+            return 0
         fi
         kill "$xvfb" 2>/dev/null
         wait "$xvfb" 2>/dev/null
@@ -124,9 +129,10 @@ find_window() {
     [ -n "$window" ]
 }
 
-# Saves a screenshot of the window as $shots/$program.$1.png; echoes the path.
+# Saves a screenshot of the window as $shots/$program.$scenario.$1.png;
+# echoes the path.
 shot() {
-    local path="$shots/$program.$1.png"
+    local path="$shots/$program.$scenario.$1.png"
     import -window "$window" "$path"
     echo "$path"
 }
@@ -173,7 +179,7 @@ key() {
 
 run_session() {
     open_program
-    local rest running1 running2 paused reset again panned dragged
+    local rest running1 running2 paused reset again panned homed dragged
     rest="$(settled rest)" || fail "the picture changes at rest"
     sleep 0.5
     [ "$(differing "$rest" "$(shot rest.late)")" = 0 ] || fail "the picture changes at rest"
@@ -185,13 +191,14 @@ run_session() {
     running2="$(shot running.2)"
     [ "$(differing "$rest" "$running1")" != 0 ] || fail "p did not start the simulation"
     [ "$(differing "$running1" "$running2")" != 0 ] || fail "running, the picture did not change between frames"
-    # The picture for the README: particles in mid-fall, or water the rain has
-    # had two seconds to stir.
+    # The picture for the README: the particles as they hang before the drop
+    # (they are down in a fraction of a second), or water the rain has had
+    # two seconds to stir.
     if [[ "$program" == kestrel_waves* ]]; then
         sleep 2
         cp "$(shot running.3)" "$shots/$program.png"
     else
-        cp "$running1" "$shots/$program.png"
+        cp "$rest" "$shots/$program.png"
     fi
 
     key p
@@ -217,6 +224,9 @@ run_session() {
     key Left
     panned="$(settled panned)" || fail "after an arrow key the picture does not hold still"
     [ "$(differing "$again" "$panned")" != 0 ] || fail "the arrow key did not move the camera"
+    key Home
+    homed="$(settled home)" || fail "after Home the picture does not hold still"
+    [ "$(differing "$again" "$homed")" = 0 ] || fail "Home did not bring back the start view"
 
     # A slow drag, released after the mouse has stopped, so the viewer does
     # not keep spinning.
@@ -236,7 +246,7 @@ run_session() {
     sleep 0.3
     xdotool click 1
     dragged="$(settled dragged)" || fail "after a mouse drag the picture does not hold still"
-    [ "$(differing "$panned" "$dragged")" != 0 ] || fail "the mouse drag did not move the camera"
+    [ "$(differing "$homed" "$dragged")" != 0 ] || fail "the mouse drag did not move the camera"
 
     key e
     check_exit 0 "e"
@@ -256,7 +266,7 @@ run_nodisplay() {
     check_exit 1 "DISPLAY unset"
     start_program DISPLAY=
     check_exit 1 "DISPLAY empty"
-    local dead=4000
+    local dead=$((30000 + RANDOM % 1000))
     while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
     start_program DISPLAY=":$dead"
     check_exit 1 "DISPLAY :$dead with no server"

@@ -1,0 +1,90 @@
+// The shell around the two real worlds, without a window: the world's scene
+// sits under the root, moves on ticks, holds still while paused and changes
+// on R.
+
+#include "particles/ParticleWorld.h"
+#include "shell/Shell.h"
+#include "waves/RainWorld.h"
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoHandleEventAction.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Particles {
+    using TheShell = Shell<ParticleWorld, kKestrelSettings>;
+    static void build() { TheShell::buildRoot(kParticleBuilds[0].particleCount); }
+};
+
+struct Rain {
+    using TheShell = Shell<RainWorld, kWavesSettings>;
+    static void build() { TheShell::buildRoot(kRainVariants[0]); }
+};
+
+template <class W>
+class ShellWorldsTest : public ::testing::Test {
+protected:
+    using TheShell = typename W::TheShell;
+
+    static void SetUpTestSuite() {
+        SoDB::init();
+        if (!TheShell::root) W::build();
+    }
+    void TearDown() override { TheShell::timer->unschedule(); }
+
+    static void press(SoKeyboardEvent::Key key) {
+        SoKeyboardEvent event;
+        event.setKey(key);
+        event.setState(SoButtonEvent::DOWN);
+        event.setTime(SbTime::getTimeOfDay());
+        SoHandleEventAction action(SbViewportRegion(440, 360));
+        action.setEvent(&event);
+        action.apply(TheShell::root);
+    }
+    static void letTwoIntervalsPass() {
+        const SbTime due = SbTime::getTimeOfDay() + 2.0 * TheShell::timer->getInterval().getValue();
+        while (SbTime::getTimeOfDay() < due) SbTime::sleep(1);
+        SoDB::getSensorManager()->processTimerQueue();
+    }
+    // Where the world's nodes are, as far as a renderer can tell.
+    static SbBox3f bounds() {
+        SoGetBoundingBoxAction action(SbViewportRegion(440, 360));
+        action.apply(TheShell::root->getChild(3));
+        return action.getBoundingBox();
+    }
+};
+
+using Worlds = ::testing::Types<Particles, Rain>;
+TYPED_TEST_SUITE(ShellWorldsTest, Worlds);
+
+TYPED_TEST(ShellWorldsTest, WorldMovesOnlyWhileRunningAndChangesOnReset) {
+    using TheShell = typename TestFixture::TheShell;
+    ASSERT_EQ(TheShell::root->getNumChildren(), 4);
+    ASSERT_TRUE(TheShell::root->getChild(3)->isOfType(SoSeparator::getClassTypeId()));
+    EXPECT_EQ(TheShell::root->getChild(3)->getRefCount(), 1);
+
+    const SbBox3f atRest = TestFixture::bounds();
+    EXPECT_FALSE(atRest.isEmpty());
+    TestFixture::letTwoIntervalsPass();
+    EXPECT_EQ(TestFixture::bounds(), atRest);
+
+    TestFixture::press(SoKeyboardEvent::P);
+    for (int i = 0; i < 3; ++i) TestFixture::letTwoIntervalsPass();
+    const SbBox3f moved = TestFixture::bounds();
+    EXPECT_NE(moved, atRest);
+
+    TestFixture::press(SoKeyboardEvent::P);
+    TestFixture::letTwoIntervalsPass();
+    EXPECT_EQ(TestFixture::bounds(), moved);
+
+    TestFixture::press(SoKeyboardEvent::R);
+    EXPECT_NE(TestFixture::bounds(), moved);
+    EXPECT_FALSE(TheShell::timer->isScheduled());
+}
+
+}  // namespace
