@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, headless and end to end (the real
-# windows run under Xvfb, which the tests start themselves).
+# Builds everything and runs every test, twice over:
+#  - the plain build: headless tests, valgrind memcheck over short runs of
+#    each world, and the real windows under Xvfb (the tests start it);
+#  - a build under AddressSanitizer and UndefinedBehaviorSanitizer: the
+#    headless tests, and the programs started without a usable display and
+#    under random input (the screenshot sessions are left to the plain build:
+#    their timing does not hold in a build this much slower).
+# Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
+# KESTREL_ASAN_BUILD move them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs="$(nproc)"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs"
+plain="${KESTREL_TEST_BUILD:-build/test}"
+asan="${KESTREL_ASAN_BUILD:-build/asan}"
+
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$plain" -j"$jobs"
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON >/dev/null
+cmake --build "$asan" -j"$jobs"
+
+status=0
+ctest --test-dir "$plain" --output-on-failure -j"$jobs" || status=1
+
+# Under the sanitizers: the headless tests with leak checking off, since by
+# design the worlds are never freed (the program keeps them to the end) and
+# every test that drops one would report it; lost memory that grows with a
+# run is what matters, and memcheck and the long-run test look for that.
+# Then the programs themselves, without a usable display and under random
+# input, with leak checking on; what Coin, fontconfig and D-Bus keep to the
+# end is theirs (tests/sanitize/lsan.supp).
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1" \
+    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -E '^e2e\.' || status=1
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
+    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
+exit "$status"

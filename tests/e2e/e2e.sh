@@ -2,13 +2,16 @@
 # Drives one real program under its own Xvfb and openbox with real keys and
 # mouse, and checks what it shows (screenshots), prints and returns.
 #
-# Usage: e2e.sh PROGRAM_PATH session|close|nodisplay
+# Usage: e2e.sh PROGRAM_PATH session|close|nodisplay|abuse
 #   session    help lines; still at rest; p runs, p pauses, r resets once;
 #              an arrow key moves the camera and Home brings it back; a
 #              mouse drag moves it; e exits with 0
 #   close      p, then the window manager closes the window: status 0
-#   nodisplay  DISPLAY unset, empty, dead, or without GLX: status 1, only
-#              the help lines on stdout, nothing on stderr
+#   nodisplay  DISPLAY unset, empty, dead, refusing authorization, or
+#              without GLX: status 1, only the help lines on stdout, nothing
+#              on stderr
+#   abuse      random keys, drags, wheel turns and resizes while running;
+#              p and r still answer, e exits with 0 (abuse.sh)
 # Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory), the
 # session's README picture as PROGRAM.png. When KESTREL_SCREENSHOT_DIR is set,
 # a passing session copies that picture there; docs/ gets its pictures from
@@ -71,7 +74,7 @@ start_xvfb() {
     for attempt in $(seq 1 10); do
         number=$((1000 + RANDOM % 29000))
         [ -e "/tmp/.X$number-lock" ] && continue
-        fifo="$work/displayfd.$attempt"
+        fifo="$work/displayfd.$number"
         mkfifo "$fifo"
         Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset "$@" 3>"$fifo" 2>"$work/xvfb.log" &
         xvfb=$!
@@ -270,6 +273,24 @@ run_nodisplay() {
     while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
     start_program DISPLAY=":$dead"
     check_exit 1 "DISPLAY :$dead with no server"
+    # A server that wants a cookie the program does not have. The server
+    # takes every cookie in its file whatever the display; the test's own
+    # cookie is a wildcard (family ffff, no display number), so start_xvfb
+    # can reach the server before its number is known.
+    local cookie
+    cookie="$(mcookie)"
+    : >"$work/server.auth"
+    : >"$work/granted.auth"
+    xauth -q -f "$work/server.auth" add :0 . "$cookie"
+    echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $cookie" |
+        xauth -q -f "$work/granted.auth" nmerge -
+    : >"$work/refused.auth"
+    XAUTHORITY="$work/granted.auth" start_xvfb -auth "$work/server.auth"
+    if XAUTHORITY="$work/refused.auth" xdpyinfo >/dev/null 2>&1; then
+        fail "the server on $DISPLAY lets a client in without its cookie"
+    fi
+    start_program XAUTHORITY="$work/refused.auth"
+    check_exit 1 "display refusing authorization"
     start_xvfb -extension GLX
     start_program
     check_exit 1 "display without GLX"
@@ -279,6 +300,10 @@ case "$scenario" in
 session) run_session ;;
 close) run_close ;;
 nodisplay) run_nodisplay ;;
+abuse)
+    source "$(dirname "${BASH_SOURCE[0]}")/abuse.sh"
+    run_abuse
+    ;;
 *)
     echo "unknown scenario $scenario" >&2
     exit 2

@@ -81,6 +81,9 @@ struct MemoryFigures {
     long callsAtWarmUp = 0;
     long callsAfterWarmUp = 0;
 
+    // The probes' own first use (stdio buffers, the allocator's statistics)
+    // is paid here, before the run, and not counted as the run's growth.
+    MemoryFigures() { atWarmUp(); }
     void atWarmUp() {
         peakKiBAtWarmUp = ProcessMemory::peakResidentKiB();
         heapBytesAtWarmUp = ProcessMemory::heapInUseBytes();
