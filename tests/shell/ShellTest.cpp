@@ -2,17 +2,16 @@
 // ticks fired through Coin's timer queue, once for each program's settings.
 
 #include "FakeWorld.h"
+#include "ShellDriving.h"
 #include "shell/Shell.h"
 
 #include <Inventor/SbLinear.h>
-#include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
-#include <Inventor/actions/SoHandleEventAction.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSpotLight.h>
-#include <Inventor/sensors/SoSensorManager.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -67,30 +66,13 @@ protected:
     static FakeWorld &world() { return *TheShell::world; }
     static bool running() { return TheShell::timer->isScheduled(); }
 
-    // Returns whether the scene marked the event handled.
     static bool deliver(SoKeyboardEvent::Key key, SoButtonEvent::State state) {
-        SoKeyboardEvent event;
-        event.setKey(key);
-        event.setState(state);
-        event.setTime(SbTime::getTimeOfDay());
-        SoHandleEventAction action(SbViewportRegion(440, 360));
-        action.setEvent(&event);
-        action.apply(TheShell::root);
-        return action.isHandled();
+        return deliverKey(TheShell::root, key, state);
     }
     static bool press(SoKeyboardEvent::Key key) { return deliver(key, SoButtonEvent::DOWN); }
-
-    // Lets two intervals pass and runs Coin's timer queue as the event loop
-    // would. Expiries that came too late are dropped, so a sensor queued once
-    // fires once.
     static void tick() {
         ASSERT_TRUE(running());
-        waitTwoIntervals();
-        SoDB::getSensorManager()->processTimerQueue();
-    }
-    static void waitTwoIntervals() {
-        const SbTime due = SbTime::getTimeOfDay() + 2.0 * TheShell::timer->getInterval().getValue();
-        while (SbTime::getTimeOfDay() < due) SbTime::sleep(1);
+        letTwoIntervalsPass(TheShell::timer);
     }
 };
 
@@ -198,29 +180,30 @@ TYPED_TEST(ShellTest, PPPRunsPausesRunsAndEachExpiryStepsOnce) {
     const SbTime beforePress = SbTime::getTimeOfDay();
     EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
     EXPECT_TRUE(TestFixture::running());
-    // The beat counts from the press, not from each expiry, so it keeps time.
-    EXPECT_GE(TheShell::timer->getBaseTime(), beforePress);
-    EXPECT_LE(TheShell::timer->getBaseTime(), SbTime::getTimeOfDay());
+    const SbTime beat = TheShell::timer->getBaseTime();
+    EXPECT_GE(beat, beforePress);
+    EXPECT_LE(beat, SbTime::getTimeOfDay());
     for (int i = 1; i <= 3; ++i) {
         TestFixture::tick();
         EXPECT_EQ(world.steps, steps + i);
+        // Expiries keep to the beat of the press however late one ran, so the
+        // rate does not drift. (Times of day as doubles resolve 0.24 us.)
+        const double beats = (TheShell::timer->getTriggerTime() - beat).getValue() / e.intervalSeconds;
+        EXPECT_NEAR(beats, std::round(beats), 1e-3);
     }
     EXPECT_EQ(world.lastStep, e.timeStep);
 
     EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
     EXPECT_FALSE(TestFixture::running());
     // Intervals pass while paused: nothing may fire.
-    TestFixture::waitTwoIntervals();
-    SoDB::getSensorManager()->processTimerQueue();
+    letTwoIntervalsPass(TheShell::timer);
     EXPECT_EQ(world.steps, steps + 3);
     EXPECT_EQ(world.resets, resets);
 
-    // Running again: queued once, not twice.
+    // Running again, queued once: a sensor queued twice would step twice.
     EXPECT_TRUE(TestFixture::press(SoKeyboardEvent::P));
     EXPECT_TRUE(TestFixture::running());
     TestFixture::tick();
-    EXPECT_EQ(world.steps, steps + 4);
-    SoDB::getSensorManager()->processTimerQueue();
     EXPECT_EQ(world.steps, steps + 4);
 }
 

@@ -2,6 +2,7 @@
 // sits under the root, moves on ticks, holds still while paused and changes
 // on R.
 
+#include "ShellDriving.h"
 #include "particles/ParticleWorld.h"
 #include "shell/Shell.h"
 #include "waves/RainWorld.h"
@@ -10,8 +11,6 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
-#include <Inventor/actions/SoHandleEventAction.h>
-#include <Inventor/sensors/SoSensorManager.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,20 +36,8 @@ protected:
     }
     void TearDown() override { TheShell::timer->unschedule(); }
 
-    static void press(SoKeyboardEvent::Key key) {
-        SoKeyboardEvent event;
-        event.setKey(key);
-        event.setState(SoButtonEvent::DOWN);
-        event.setTime(SbTime::getTimeOfDay());
-        SoHandleEventAction action(SbViewportRegion(440, 360));
-        action.setEvent(&event);
-        action.apply(TheShell::root);
-    }
-    static void letTwoIntervalsPass() {
-        const SbTime due = SbTime::getTimeOfDay() + 2.0 * TheShell::timer->getInterval().getValue();
-        while (SbTime::getTimeOfDay() < due) SbTime::sleep(1);
-        SoDB::getSensorManager()->processTimerQueue();
-    }
+    static void press(SoKeyboardEvent::Key key) { deliverKey(TheShell::root, key, SoButtonEvent::DOWN); }
+    static void letTwoIntervalsPass() { ::letTwoIntervalsPass(TheShell::timer); }
     // Where the world's nodes are, as far as a renderer can tell.
     static SbBox3f bounds() {
         SoGetBoundingBoxAction action(SbViewportRegion(440, 360));
