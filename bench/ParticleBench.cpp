@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +33,12 @@ std::size_t pairsAtRest(const ParticleSystem &system) {
 }
 
 // A settled world, made once per count and kept for every run the library
-// asks for, so the settling is paid only once.
+// asks for, so the settling is paid only once. Unwatched, its scene is never
+// built: the translations it writes have no parents to notify, which shows
+// what Coin's notification of a watched scene costs the step.
 struct SettledWorld {
-    explicit SettledWorld(unsigned count) : world(count), scene(world.buildScene()) {
+    SettledWorld(unsigned count, bool watched)
+        : world(count), scene(watched ? new BenchScene(world.buildScene()) : nullptr) {
         for (int i = 0; i < kSettleSteps; ++i)
             world.step(kDt);
         for (int i = 0; i < kPairSampleSteps; ++i) {
@@ -44,21 +48,22 @@ struct SettledWorld {
         pairsPerStep /= kPairSampleSteps;
     }
     ParticleWorld world;
-    BenchScene scene;
+    BenchScene *scene;
     double pairsPerStep = 0.0;
 };
 
-SettledWorld &settledWorld(unsigned count) {
-    static std::map<unsigned, SettledWorld *> worlds;  // kept to the end, as the programs keep theirs
-    SettledWorld *&settled = worlds[count];
+SettledWorld &settledWorld(unsigned count, bool watched) {
+    // Kept to the end, as the programs keep theirs.
+    static std::map<std::pair<unsigned, bool>, SettledWorld *> worlds;
+    SettledWorld *&settled = worlds[{count, watched}];
     if (!settled)
-        settled = new SettledWorld(count);
+        settled = new SettledWorld(count, watched);
     return *settled;
 }
 
 void particleWorldStep(benchmark::State &state) {
     const unsigned count = static_cast<unsigned>(state.range(0));
-    SettledWorld &settled = settledWorld(count);
+    SettledWorld &settled = settledWorld(count, state.range(1) != 0);
     ParticleWorld &world = settled.world;
     const double pairs = settled.pairsPerStep;
 
@@ -79,7 +84,7 @@ void particleWorldStep(benchmark::State &state) {
 
 BENCHMARK(particleWorldStep)
     ->Name("ParticleWorld/step")
-    ->ArgName("N")
-    ->Arg(50)->Arg(100)->Arg(200)
-    ->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)
+    ->ArgNames({"N", "watched"})
+    ->ArgsProduct({{50, 100, 200, 400, 800, 1600, 3200}, {1}})
+    ->Args({50, 0})->Args({100, 0})->Args({200, 0})
     ->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,316 @@
+// Live rate of one program's real viewer code under a display: the same
+// shell, window layer and world as the program, with the world wrapped so
+// that its ticks are counted and timed, and a callback node that counts the
+// frames drawn. Phases, each of the given length, after the first frame:
+//   rest       never started: CPU at rest
+//   running    'p' delivered to the shell: ticks, frames, CPU
+//   paused     'p' again: CPU, frames
+//   reference  no simulation, the scene redrawn back to back: frames, CPU
+//   touched    as reference, but before each frame every field a step writes
+//              is touched (values unchanged), so the frame redoes what a
+//              step's changes make it redo (caches, normals): frames, CPU
+// Prints one line of key=value figures and exits with status 0.
+//
+// Usage: kestrel_liverate PROGRAM [SECONDS]   (PROGRAM as in the build tables)
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoHandleEventAction.h>
+#include <Inventor/events/SoKeyboardEvent.h>
+#include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/sensors/SoAlarmSensor.h>
+#include <Inventor/sensors/SoOneShotSensor.h>
+
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoTranslation.h>
+#include <Inventor/nodes/SoVertexProperty.h>
+
+#include "particles/ParticleBuilds.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleWorld.h"
+#include "shell/runViewer.h"
+#include "waves/RainVariants.h"
+#include "waves/RainWorld.h"
+
+namespace {
+
+constexpr double kSettleSeconds = 1.0;  // after the first frame, before measuring
+
+double monotonicSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double cpuSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);  // every thread, the renderer's included
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec * 1e-6;
+}
+
+// Seconds since the kernel started this process (exec, loading included).
+double secondsSinceProcessStart() {
+    FILE *stat = std::fopen("/proc/self/stat", "r");
+    if (!stat)
+        return -1.0;
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
+    std::fclose(stat);
+    buffer[n] = '\0';
+    // Field 22, starttime in clock ticks since boot; the fields after the
+    // command name (which may hold spaces) start after its closing ')'.
+    const char *field = std::strrchr(buffer, ')');
+    if (!field)
+        return -1.0;
+    unsigned long long startTicks = 0;
+    if (std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d "
+                               "%*d %*d %llu",
+                    &startTicks) != 1)
+        return -1.0;
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(startTicks) / sysconf(_SC_CLK_TCK);
+}
+
+struct Counts {
+    long ticks = 0;
+    long frames = 0;
+    double stepSeconds = 0.0;  // spent inside the world's step
+};
+Counts counts;
+
+struct Snapshot {
+    double wall, cpu;
+    Counts counts;
+};
+Snapshot snapshot() { return {monotonicSeconds(), cpuSeconds(), counts}; }
+
+// The program's world, counted and timed; the shell sees the four things it
+// needs and nothing else.
+template <class World>
+class CountedWorld {
+public:
+    template <class... Args>
+    explicit CountedWorld(Args &&...args) : world(std::forward<Args>(args)...) {}
+
+    SoSeparator *buildScene();
+    static void touchStepFields(void *self);  // what a step writes, values unchanged
+    void step(float dt) {
+        const double start = monotonicSeconds();
+        world.step(dt);
+        counts.stepSeconds += monotonicSeconds() - start;
+        ++counts.ticks;
+    }
+    void reset() { world.reset(); }
+
+    World world;
+};
+
+enum class Phase { starting, settling, rest, running, paused, reference, touched, done };
+
+struct Run {
+    const char *program = nullptr;
+    double phaseSeconds = 5.0;
+    double nominalTicksPerSecond = 0.0;
+    double firstFrameSeconds = -1.0;  // since process start
+    double firstFrameFromMain = -1.0;
+    double mainStart = 0.0;
+    Phase phase = Phase::starting;
+    Snapshot phaseStart{};
+    SoSeparator *root = nullptr;  // the shell's, known from the first frame on
+    SoSeparator *(*shellRoot)() = nullptr;
+    SoCallback *frameCounter = nullptr;
+    SoAlarmSensor *alarm = nullptr;
+    SoOneShotSensor *redrawAgain = nullptr;
+    void (*touchStepFields)(void *) = nullptr;
+    void *world = nullptr;
+    std::string figures;
+};
+Run run;
+
+void deliverKey(SoKeyboardEvent::Key key) {
+    SoKeyboardEvent event;
+    event.setKey(key);
+    event.setState(SoButtonEvent::DOWN);
+    event.setTime(SbTime::getTimeOfDay());
+    SoHandleEventAction action(SbViewportRegion(440, 360));
+    action.setEvent(&event);
+    action.apply(run.root);
+}
+
+void appendFigure(const char *name, double value, const char *format = "%.1f") {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    run.figures += std::string(" ") + name + "=" + text;
+}
+
+void endPhase() {
+    const Snapshot now = snapshot();
+    const double wall = now.wall - run.phaseStart.wall;
+    const double cpuPercent = 100.0 * (now.cpu - run.phaseStart.cpu) / wall;
+    const long ticks = now.counts.ticks - run.phaseStart.counts.ticks;
+    const double fps = (now.counts.frames - run.phaseStart.counts.frames) / wall;
+    switch (run.phase) {
+    case Phase::rest:
+        appendFigure("rest_fps", fps);
+        appendFigure("rest_cpu%", cpuPercent);
+        break;
+    case Phase::running:
+        appendFigure("ticks/s", ticks / wall);
+        appendFigure("ticks%nominal", 100.0 * ticks / wall / run.nominalTicksPerSecond);
+        appendFigure("fps", fps);
+        appendFigure("cpu%", cpuPercent);
+        appendFigure("step_us",
+                     ticks > 0 ? 1e6 * (now.counts.stepSeconds - run.phaseStart.counts.stepSeconds) / ticks
+                               : 0.0);
+        break;
+    case Phase::paused:
+        appendFigure("paused_fps", fps);
+        appendFigure("paused_cpu%", cpuPercent, "%.2f");
+        break;
+    case Phase::reference:
+        appendFigure("ref_fps", fps);
+        appendFigure("ref_cpu%", cpuPercent);
+        break;
+    case Phase::touched:
+        appendFigure("touched_fps", fps);
+        break;
+    default:
+        break;
+    }
+}
+
+void armAlarm(double seconds) {
+    run.alarm->setTimeFromNow(SbTime(seconds));
+    run.alarm->schedule();
+}
+
+void nextPhase(void *, SoSensor *) {
+    endPhase();
+    switch (run.phase) {
+    case Phase::settling:
+        run.phase = Phase::rest;
+        break;
+    case Phase::rest:
+        deliverKey(SoKeyboardEvent::P);
+        run.phase = Phase::running;
+        break;
+    case Phase::running:
+        deliverKey(SoKeyboardEvent::P);
+        run.phase = Phase::paused;
+        break;
+    case Phase::paused:
+        run.phase = Phase::reference;
+        run.frameCounter->touch();  // starts the back-to-back redraws
+        break;
+    case Phase::reference:
+        run.phase = Phase::touched;
+        break;
+    default:
+        run.phase = Phase::done;
+        std::printf("\n%s first_frame_s=%.3f first_frame_from_main_s=%.3f%s\n", run.program,
+                    run.firstFrameSeconds, run.firstFrameFromMain, run.figures.c_str());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    run.phaseStart = snapshot();
+    armAlarm(run.phaseSeconds);
+}
+
+void redrawAgain(void *, SoSensor *) {
+    if (run.phase == Phase::touched)
+        run.touchStepFields(run.world);
+    run.frameCounter->touch();
+}
+
+void onTraverse(void *, SoAction *action) {
+    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    ++counts.frames;
+    if (run.phase == Phase::starting) {
+        run.root = run.shellRoot();
+        run.firstFrameSeconds = secondsSinceProcessStart();
+        run.firstFrameFromMain = monotonicSeconds() - run.mainStart;
+        run.phase = Phase::settling;
+        run.phaseStart = snapshot();
+        armAlarm(kSettleSeconds);
+    }
+    // Each frame of the reference asks for the next once it is drawn.
+    if ((run.phase == Phase::reference || run.phase == Phase::touched) &&
+        !run.redrawAgain->isScheduled())
+        run.redrawAgain->schedule();
+}
+
+template <class World>
+SoSeparator *CountedWorld<World>::buildScene() {
+    SoSeparator *scene = new SoSeparator;
+    scene->ref();
+    run.frameCounter = new SoCallback;
+    run.frameCounter->setCallback(onTraverse, nullptr);
+    scene->addChild(run.frameCounter);
+    scene->addChild(world.buildScene());
+    run.alarm = new SoAlarmSensor(nextPhase, nullptr);
+    run.redrawAgain = new SoOneShotSensor(redrawAgain, nullptr);
+    run.touchStepFields = touchStepFields;
+    run.world = this;
+    scene->unrefNoDelete();
+    return scene;
+}
+
+template <>
+void CountedWorld<ParticleWorld>::touchStepFields(void *self) {
+    for (SoTranslation *t : static_cast<CountedWorld *>(self)->world.particleSystem->translations)
+        t->translation.touch();
+}
+
+template <>
+void CountedWorld<RainWorld>::touchStepFields(void *self) {
+    RainWorld &world = static_cast<CountedWorld *>(self)->world;
+    world.heightField->coordinateNode->point.touch();
+    world.heightField->vertexPropertyNode->vertex.touch();
+    for (SoTranslation *t : world.rainDrops->translations)
+        t->translation.touch();
+}
+
+template <class World, const Settings &settings, class... Args>
+int measure(char **argv, Args &&...args) {
+    run.nominalTicksPerSecond = 1.0 / settings.timerInterval;
+    using Measured = CountedWorld<World>;
+    run.shellRoot = [] { return Shell<Measured, settings>::root; };
+    return runViewer<Measured, settings>(1, argv, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    run.mainStart = monotonicSeconds();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS]\n", argv[0]);
+        return 2;
+    }
+    run.program = argv[1];
+    if (argc > 2)
+        run.phaseSeconds = std::atof(argv[2]);
+    // The window is titled after argv[0]: name it after the program measured.
+    char *programArgv[] = {argv[1], nullptr};
+    for (const ParticleBuild &build : kParticleBuilds)
+        if (std::strcmp(build.program, run.program) == 0)
+            return measure<ParticleWorld, kKestrelSettings>(programArgv, build.particleCount);
+    for (const RainVariant &variant : kRainVariants)
+        if (std::strcmp(variant.program, run.program) == 0)
+            return measure<RainWorld, kWavesSettings>(programArgv, variant);
+    std::fprintf(stderr, "%s: unknown program %s\n", argv[0], run.program);
+    return 2;
+}

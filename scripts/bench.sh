@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Benchmarks the two simulations' steps (JSON and a plot under docs/), then
+# runs the live-rate harness on all seven builds under its own Xvfb and
+# openbox and prints their table.
+# Usage: scripts/bench.sh [--quick] [--no-live] [--live-only] [--seconds N]
+#   --quick      shorter benchmark runs (0.1 s each instead of 1 s)
+#   --seconds N  length of each live-rate phase (default 5)
+# Output: build/bench/results/{bench.json,bench.txt,liverate.txt}, docs/bench.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+min_time=1
+live=1
+bench=1
+phase_seconds=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) min_time=0.1 ;;
+    --no-live) live=0 ;;
+    --live-only) bench=0 ;;
+    --seconds) phase_seconds="$2"; shift ;;
+    *) echo "usage: $0 [--quick] [--no-live] [--live-only] [--seconds N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/deps.sh test
+# The plot is drawn by Debian's python3 with Debian's matplotlib.
+if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends python3-matplotlib >/dev/null
+fi
+
+build=build/bench
+results="$build/results"
+mkdir -p "$results" docs
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kestrel_bench kestrel_liverate kestrel_state_digest >/dev/null
+
+echo "nproc: $(nproc)"
+if [ "$bench" -eq 1 ]; then
+  "$build/bench/kestrel_bench" --benchmark_min_time="$min_time" \
+    --benchmark_out="$results/bench.json" --benchmark_out_format=json | tee "$results/bench.txt"
+  /usr/bin/python3 scripts/plot_bench.py "$results/bench.json" docs/bench.png
+  echo "plot: docs/bench.png"
+fi
+
+[ "$live" -eq 1 ] || exit 0
+
+work="$(mktemp -d)"
+mkdir -m 0700 "$work/xdg"
+export XDG_RUNTIME_DIR="$work/xdg"
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: the first free number from 90 on.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+programs="kestrel_100 kestrel_200 kestrel_50 kestrel_waves_a kestrel_waves_b kestrel_waves_c kestrel_waves_d"
+: >"$results/liverate.txt"
+for program in $programs; do
+  timeout $((phase_seconds * 4 + 30)) "$build/bench/kestrel_liverate" "$program" "$phase_seconds" \
+    | grep "^$program " >>"$results/liverate.txt"
+done
+
+# key=value lines into a table.
+awk '
+  NR == 1 {
+    printf "%-16s", "program"
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[1] }
+    printf "\n"
+  }
+  {
+    printf "%-16s", $1
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
+    printf "\n"
+  }' "$results/liverate.txt"
