@@ -5,8 +5,8 @@
 # resizes. The program must stay up, still answer p and r, and exit 0 on e.
 #
 # KESTREL_ABUSE_KEYS: key strokes to send (default 500; each is a press and a
-# release). KESTREL_ABUSE_SEED: seed of the stream (default: from the clock;
-# printed, so a failure can be replayed).
+# release). KESTREL_ABUSE_SEED: seed of the stream (default: from the clock
+# and the process id; printed, so a failure can be replayed).
 #
 # Button 3 is left out: it opens the viewer's popup menu, which then takes
 # the keys, and what it does with them is Qt's business, not the program's.
@@ -117,10 +117,11 @@ still_running() {
 
 run_abuse() {
     local strokes="${KESTREL_ABUSE_KEYS:-500}"
-    seed="${KESTREL_ABUSE_SEED:-$(date +%s)}"
-    RANDOM="$seed"
+    seed="${KESTREL_ABUSE_SEED:-$(($(date +%s) + $$))}"
     unbound_window_manager
     open_program
+    # Seeded only now: starting Xvfb draws a varying number of values.
+    RANDOM="$seed"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     key p
     local start=$SECONDS batch=0

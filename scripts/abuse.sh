@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Abuses the real window of each of the seven programs with 10^4 random key
+# strokes (or the count given), drags, wheel turns and resizes, each under
+# its own Xvfb, all at once; then p, r and e must still work.
+# Usage: scripts/abuse.sh [strokes]   (KESTREL_ABUSE_BUILD: build tree)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+strokes="${1:-10000}"
+build="${KESTREL_ABUSE_BUILD:-build/hard}"
+scripts/deps.sh test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+KESTREL_ABUSE_KEYS="$strokes" ctest --test-dir "$build" -R '^e2e\..*\.abuse$' \
+    -j7 --timeout $((strokes / 20 + 120)) --output-on-failure -V | grep -E '\] (sent|passed)|FAIL'
