@@ -4,7 +4,6 @@
 // The pair force acts only between a particle and the entries of its cell.
 
 #include <cstdint>
-#include <list>
 #include <vector>
 
 #include <Inventor/SbVec3f.h>
@@ -38,8 +37,10 @@ public:
     uint32_t count;
     SbVec3f centroid;
     // Entries keep insertion order; a particle may be left behind in a cell
-    // or listed twice (see ParticleWorld::step).
-    std::list<Particle *> cells[kCellCount];
+    // or listed twice (see ParticleWorld::step). Vectors rather than linked
+    // lists: the force loop walks them far more often than the step edits
+    // them, and cleared vectors keep their storage.
+    std::vector<Particle *> cells[kCellCount];
     std::vector<Particle *> particles;  // owned
     std::vector<SoSphere *> spheres;
     std::vector<SoTranslation *> translations;

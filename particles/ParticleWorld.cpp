@@ -1,6 +1,7 @@
 #include "particles/ParticleWorld.h"
 
-#include <list>
+#include <algorithm>
+#include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -40,15 +41,16 @@ void ParticleWorld::step(float dt) {
         p->previousPosition = p->position;
         // Finds nothing when the centroid has moved the particle to another
         // cell since it was filed; that entry is then left behind.
-        system.cells[system.cellIndex(*p)].remove(p);
+        std::vector<Particle *> &from = system.cells[system.cellIndex(*p)];
+        from.erase(std::remove(from.begin(), from.end(), p), from.end());
         p->force = system.totalForce(*p);
         p->velocity = p->velocity + (dt / p->mass) * p->force;
         p->position = p->position + dt * p->velocity;
         sum = sum + p->position;
         box->collide(*p);
-        std::list<Particle *> &cell = system.cells[system.cellIndex(*p)];
-        cell.push_back(p);
-        cell.unique();
+        std::vector<Particle *> &to = system.cells[system.cellIndex(*p)];
+        to.push_back(p);
+        to.erase(std::unique(to.begin(), to.end()), to.end());
         system.translations[i]->translation.setValue(p->position);
     }
     system.centroid = sum / static_cast<float>(system.count);

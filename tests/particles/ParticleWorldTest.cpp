@@ -1,7 +1,7 @@
 #include "particles/ParticleWorld.h"
 
 #include <algorithm>
-#include <list>
+#include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -121,7 +121,7 @@ TEST_F(ParticleWorldCells, EntryLeftBehindCountsAndRepeats) {
     expectNear(p->force, SbVec3f(-0.5f, 0, -9.81f * 5));
     EXPECT_GT(p->position[0], pStart[0]);
     EXPECT_TRUE(system.cells[5].empty());
-    EXPECT_EQ(system.cells[6], (std::list<Particle *>{p, q, p}));
+    EXPECT_EQ(system.cells[6], (std::vector<Particle *>{p, q, p}));
     // A reset drops every left-behind and repeated entry.
     world.reset();
     EXPECT_EQ(totalEntries(system), 2u);
@@ -137,7 +137,7 @@ TEST_F(ParticleWorldCells, AdjacentRepeatCollapses) {
     system.cells[6] = {p};  // left behind, last in its list
     world.step(kDt);
     EXPECT_TRUE(system.cells[5].empty());
-    EXPECT_EQ(system.cells[6], (std::list<Particle *>{p}));
+    EXPECT_EQ(system.cells[6], (std::vector<Particle *>{p}));
 }
 
 TEST(ParticleWorld, SceneHoldsParticlesThenBox) {
