@@ -77,7 +77,11 @@ ParticleBox::ParticleBox(float width, float depth, float height)
 void ParticleBox::collide(Particle &p) const {
     if (p.previousPosition == p.position)
         return;
-    const SbLine path(p.previousPosition, p.position);
+    // The path of the step, made when the first surface is found passed:
+    // most calls pass none, and until then the position is still the one
+    // the step moved the particle to.
+    SbLine path;
+    bool pathMade = false;
     const float w = width / 2.0f;
     const float d = depth / 2.0f;
     for (int k = 0; k < kSurfaceCount; ++k) {
@@ -88,6 +92,10 @@ void ParticleBox::collide(Particle &p) const {
                                              at[2] < 0.0f};
         if (!outside[k])
             continue;
+        if (!pathMade) {
+            path.setValue(p.previousPosition, p.position);
+            pathMade = true;
+        }
         const SbPlane &plane = *planes[k];
         const SbVec3f &n = plane.getNormal();
 
