@@ -177,6 +177,9 @@ SbVec3f ParticleSystem::totalForce(const Particle &p) const {
 }
 
 SoSeparator *ParticleSystem::buildScene() {
+    // Only the latest scene is brought up to date in one notification; an
+    // earlier one keeps being notified translation by translation.
+    separators.clear();
     SoSeparator *root = new SoSeparator;
     root->ref();
     for (uint32_t i = 0; i < count; ++i) {
@@ -193,7 +196,21 @@ SoSeparator *ParticleSystem::buildScene() {
         particle->addChild(spheres[i]);
         particle->unrefNoDelete();
         root->addChild(particle);
+        separators.push_back(particle);
     }
     root->unrefNoDelete();
+    scene = root;
     return root;
+}
+
+void ParticleSystem::beginMoves() {
+    for (SoSeparator *separator : separators)
+        separator->enableNotify(FALSE);
+}
+
+void ParticleSystem::endMoves() {
+    for (SoSeparator *separator : separators)
+        separator->enableNotify(TRUE);
+    if (scene)
+        scene->touch();
 }

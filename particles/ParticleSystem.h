@@ -29,6 +29,14 @@ public:
     SbVec3f totalForce(const Particle &p) const;
     SoSeparator *buildScene();  // reference count zero on return
 
+    // Brackets the moves of one step. In between, a changed translation
+    // notifies its particle's separator alone, which invalidates that
+    // separator's caches; endMoves then notifies the particles' root once,
+    // which invalidates its caches and passes the news up to the viewer. Each
+    // separator on the way up would otherwise be notified once per particle.
+    void beginMoves();
+    void endMoves();
+
     // One uniform draw in 0..kRandomMax from the C library generator.
     static int drawRandom();
     // A draw r in 0..kRandomMax mapped onto lo..hi, both ends included.
@@ -44,4 +52,8 @@ public:
     std::vector<Particle *> particles;  // owned
     std::vector<SoSphere *> spheres;
     std::vector<SoTranslation *> translations;
+    // Filled by buildScene: the particles' root and, entry i, the separator
+    // that holds particle i's nodes.
+    SoSeparator *scene = nullptr;
+    std::vector<SoSeparator *> separators;
 };

@@ -1,6 +1,7 @@
 #include "particles/ParticleWorld.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
@@ -19,6 +20,22 @@ constexpr float kStartXMin = -2.5f, kStartXMax = 2.5f;
 constexpr float kStartYMin = -2.5f, kStartYMax = 2.5f;
 constexpr float kStartZMin = 5.0f, kStartZMax = 10.0f;
 
+// Removes every entry equal to p and tells whether the entries left hold a
+// run of equal neighbours, all in one pass over the list.
+bool removeEvery(std::vector<Particle *> &cell, const Particle *p) {
+    std::size_t kept = 0;
+    bool run = false;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        Particle *q = cell[i];
+        if (q == p)
+            continue;
+        run = run || (kept > 0 && cell[kept - 1] == q);
+        cell[kept++] = q;
+    }
+    cell.resize(kept);
+    return run;
+}
+
 }  // namespace
 
 ParticleWorld::ParticleWorld(unsigned particleCount)
@@ -36,13 +53,14 @@ void ParticleWorld::step(float dt) {
     // Sum of the positions after integration and before the collision; the
     // cells keep the centroid of the previous step until the end.
     SbVec3f sum(0.0f, 0.0f, 0.0f);
+    system.beginMoves();
     for (uint32_t i = 0; i < system.count; ++i) {
         Particle *p = system.particles[i];
         p->previousPosition = p->position;
         // Finds nothing when the centroid has moved the particle to another
         // cell since it was filed; that entry is then left behind.
         std::vector<Particle *> &from = system.cells[system.cellIndex(*p)];
-        from.erase(std::remove(from.begin(), from.end(), p), from.end());
+        const bool fromHasRun = removeEvery(from, p);
         p->force = system.totalForce(*p);
         p->velocity = p->velocity + (dt / p->mass) * p->force;
         p->position = p->position + dt * p->velocity;
@@ -50,9 +68,13 @@ void ParticleWorld::step(float dt) {
         box->collide(*p);
         std::vector<Particle *> &to = system.cells[system.cellIndex(*p)];
         to.push_back(p);
-        to.erase(std::unique(to.begin(), to.end()), to.end());
+        // Back in the list it left, p follows an entry other than itself, and
+        // the removal has just looked that list over for runs.
+        if (&to != &from || fromHasRun)
+            to.erase(std::unique(to.begin(), to.end()), to.end());
         system.translations[i]->translation.setValue(p->position);
     }
+    system.endMoves();
     system.centroid = sum / static_cast<float>(system.count);
 }
 

@@ -1,0 +1,73 @@
+// The step moves the particles of a scene whose separators cache their
+// bounding boxes, as a viewer's scene does: every cached box must follow its
+// particle, and the root must hear that the scene changed, so that the viewer
+// redraws. The same must hold for a reset after a step.
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/sensors/SoNodeSensor.h>
+#include <gtest/gtest.h>
+
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleWorld.h"
+#include "tests/particles/ParticleTestSupport.h"
+
+namespace {
+
+constexpr float kDt = 0.05f;              // seconds, the shell's step
+constexpr unsigned kCount = 50;           // particles
+constexpr float kBoxCentreSlack = 1e-5f;  // scene units: (min + max) / 2 of a sphere's box
+
+class ParticleScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root->ref();
+        root->addChild(world.buildScene());
+        sensor.setPriority(0);  // called within each notification
+        sensor.attach(root);
+    }
+    void TearDown() override {
+        sensor.detach();
+        root->unref();
+    }
+
+    // Every particle's box, taken from its separator's cache where valid,
+    // is centred on the particle, and the root's box holds them all.
+    void expectBoxesFollowParticles() {
+        const ParticleSystem &system = *world.particleSystem;
+        SoGetBoundingBoxAction boxes(SbViewportRegion(100, 100));
+        boxes.apply(root);
+        const SbBox3f all = boxes.getBoundingBox();
+        for (unsigned i = 0; i < kCount; ++i) {
+            const SbVec3f &at = system.particles[i]->position;
+            EXPECT_TRUE(all.intersect(at)) << "particle " << i;
+            boxes.apply(system.separators[i]);
+            expectNear(boxes.getBoundingBox().getCenter(), at, kBoxCentreSlack);
+        }
+    }
+
+    static void count(void *notices, SoSensor *) { ++*static_cast<int *>(notices); }
+
+    ParticleWorld world{kCount};
+    SoSeparator *root = new SoSeparator;
+    int notices = 0;
+    SoNodeSensor sensor{count, &notices};
+};
+
+TEST_F(ParticleScene, CachedBoxesFollowEveryStepAndTheRootHearsOfIt) {
+    expectBoxesFollowParticles();  // fills the caches
+    for (int step = 0; step < 3; ++step) {
+        notices = 0;
+        world.step(kDt);
+        EXPECT_GE(notices, 1) << "step " << step;
+        expectBoxesFollowParticles();
+    }
+    notices = 0;
+    world.reset();
+    EXPECT_GE(notices, 1);
+    expectBoxesFollowParticles();
+}
+
+}  // namespace
