@@ -127,9 +127,9 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     ParticleWorld *world = keptWorld(new ParticleWorld(GetParam().particleCount));
     const ParticleSystem &system = *world->particleSystem;
 
-    // Every entry of a cell list is one list node on the heap, taken and
-    // given back as particles are refiled; all else must stay as it was.
-    long liveBesidesEntriesAtWarmUp = 0;
+    // The cell lists keep their storage once it has grown, so the whole
+    // heap must stay as it was after warm-up.
+    long liveAtWarmUp = 0;
     long mostLiveBeyondWarmUp = 0;
     std::size_t mostEntries = totalEntries(system);
     std::size_t mostInOneList = longestList(system);
@@ -146,18 +146,18 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
         const std::size_t entries = totalEntries(system);
         mostEntries = std::max(mostEntries, entries);
         mostInOneList = std::max(mostInOneList, longestList(system));
-        const long liveBesidesEntries = AllocationCounter::live() - static_cast<long>(entries);
+        const long live = AllocationCounter::live();
         if (tick == warmUp) {
-            liveBesidesEntriesAtWarmUp = liveBesidesEntries;
+            liveAtWarmUp = live;
             memory.atWarmUp();
         } else if (tick > warmUp) {
             mostLiveBeyondWarmUp =
-                std::max(mostLiveBeyondWarmUp, liveBesidesEntries - liveBesidesEntriesAtWarmUp);
+                std::max(mostLiveBeyondWarmUp, live - liveAtWarmUp);
         }
     }
     memory.atEnd();
 
-    EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations other than list nodes grew after warm-up";
+    EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
     RecordProperty("ticks", std::to_string(ticks));
     RecordProperty("mostCellEntries", std::to_string(mostEntries));
     RecordProperty("longestCellList", std::to_string(mostInOneList));
