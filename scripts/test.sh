@@ -15,7 +15,7 @@ jobs="$(nproc)"
 plain="${KESTREL_TEST_BUILD:-build/test}"
 asan="${KESTREL_ASAN_BUILD:-build/asan}"
 
-cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON >/dev/null
 cmake --build "$plain" -j"$jobs"
 cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON >/dev/null
 cmake --build "$asan" -j"$jobs"
