@@ -1,6 +1,7 @@
 // The seven worlds run headless for many ticks at their programs' time steps:
-// every value stays finite, the process stops taking memory once warmed up,
-// and the particle box's cell lists stay within a bound. Each world is kept
+// every value stays finite and the process stops taking memory once warmed
+// up. How full the particle box's cell lists get and whether a particle ever
+// ends a tick outside the walls are recorded as figures. Each world is kept
 // for the life of the process, under a referenced root, as the program keeps
 // it. KESTREL_LONGRUN_TICKS sets the length (10^4 unless set; the full
 // 10^6-tick run is scripts/longrun.sh). The figures are printed and recorded.
@@ -34,6 +35,7 @@ constexpr float kParticleTimeStep = 0.05f;  // seconds per tick in kestrel
 constexpr float kRainTimeStep = 0.02f;      // seconds per tick in kestrel_waves
 constexpr long kDefaultTicks = 10000;
 constexpr long kWaterCheckEvery = 100;  // ticks; a non-finite height never turns finite again
+constexpr float kBoxHalfWidth = 2.5f;   // scene units, from the centre to each wall
 
 long tickCount() {
     const char *text = std::getenv("KESTREL_LONGRUN_TICKS");
@@ -134,14 +136,19 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     std::size_t mostEntries = totalEntries(system);
     std::size_t mostInOneList = longestList(system);
     float highest = 0.0f;
+    long ticksWithParticleOutside = 0;
     MemoryFigures memory;
     for (long tick = 1; tick <= ticks; ++tick) {
         world->step(kParticleTimeStep);
+        bool outside = false;
         for (const Particle *p : system.particles) {
             ASSERT_TRUE(finite(p->position) && finite(p->velocity) && finite(p->force))
                 << "tick " << tick;
             highest = std::max(highest, p->position[2]);
+            outside = outside || std::fabs(p->position[0]) > kBoxHalfWidth ||
+                      std::fabs(p->position[1]) > kBoxHalfWidth || p->position[2] < 0.0f;
         }
+        ticksWithParticleOutside += outside ? 1 : 0;
         ASSERT_TRUE(finite(system.centroid)) << "tick " << tick;
         const std::size_t entries = totalEntries(system);
         mostEntries = std::max(mostEntries, entries);
@@ -161,9 +168,11 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     RecordProperty("ticks", std::to_string(ticks));
     RecordProperty("mostCellEntries", std::to_string(mostEntries));
     RecordProperty("longestCellList", std::to_string(mostInOneList));
+    RecordProperty("ticksWithParticleOutside", std::to_string(ticksWithParticleOutside));
     std::cout << GetParam().program << ": " << ticks << " ticks; most cell entries "
               << mostEntries << " (N " << system.count << "), longest list " << mostInOneList
-              << "; highest z " << highest << "; ";
+              << "; highest z " << highest << "; ticks ending with a particle outside the walls "
+              << ticksWithParticleOutside << "; ";
     memory.record(std::cout);
     std::cout << std::endl;
 }
