@@ -22,7 +22,8 @@ protected:
 
 // A world with its own spacing and drop count, undamped.
 RainVariant testVariant(float spacing, int dropCount) {
-    return {"test", 'T', spacing, dropCount, false, 1.0f};
+    return {.program = "test", .summary = "test", .letter = 'T', .gridSpacing = spacing,
+            .dropCount = dropCount, .damped = false, .heightDamping = 1.0f};
 }
 
 // z of a drop that one step of fall takes from 0 with velocity (0, 0, -20):
