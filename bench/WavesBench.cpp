@@ -80,7 +80,7 @@ struct WarmedField {
         // The variants' fields span 100 units; the larger ones keep spacing 1.
         const float spacing = side <= 100 ? 100.0f / static_cast<float>(side) : kLargeFieldSpacing;
         const int half = static_cast<int>(static_cast<float>(side) * spacing / 2.0f);
-        return new HeightField(-half, half, -half, half, spacing, dampingPercent != 100,
+        return new HeightField(-half, half, -half, half, spacing,
                                static_cast<float>(dampingPercent) / 100.0f);
     }
     HeightField *field;

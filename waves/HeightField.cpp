@@ -25,7 +25,7 @@ int cellsAlong(int extent, float spacing) {
 }  // namespace
 
 HeightField::HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
-                         bool damped, float heightDamping)
+                         float heightDamping)
     : nx(cellsAlong(xMax - xMin, spacing)),
       ny(cellsAlong(yMax - yMin, spacing)),
       xMin(xMin),
@@ -38,7 +38,6 @@ HeightField::HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
       vertexPropertyNode(new SoVertexProperty),
       next(nx + 2, std::vector<WaterCell>(ny + 2)),
       current(nx + 2, std::vector<WaterCell>(ny + 2)),
-      damped(damped),
       heightDamping(heightDamping) {}
 
 void HeightField::step(float dt) {
@@ -55,8 +54,7 @@ void HeightField::step(float dt) {
                 (static_cast<double>(s) - 4.0 * cell.height) * k + cell.velocity);
             const double height =
                 static_cast<double>(dt) * next[i][j].velocity + cell.height;
-            next[i][j].height =
-                static_cast<float>(damped ? height * heightDamping : height);
+            next[i][j].height = static_cast<float>(height * heightDamping);
 
             // The ghosts take the edge cell's height from before this step, a
             // zero-slope boundary that lags one step behind.

@@ -34,21 +34,18 @@ struct RainVariant {
     // of 0.02 s) is stable only down to 20 x 0.02 x sqrt 2 = 0.57.
     float gridSpacing;
     int dropCount;        // drops falling at any one time
-    bool damped;          // whether the wave step damps the heights
-    float heightDamping;  // factor on every new height, when damped
+    // Factor on every new height, dimensionless; 1 for none, which changes
+    // no bit of the step.
+    float heightDamping;
 };
 
 inline constexpr RainVariant kRainVariants[] = {
     {.program = "kestrel_waves_a", .summary = "spacing 2.0, 50 drops, height damping 0.8",
-     .letter = 'A', .gridSpacing = 2.0f, .dropCount = 50, .damped = true,
-     .heightDamping = 0.8f},
+     .letter = 'A', .gridSpacing = 2.0f, .dropCount = 50, .heightDamping = 0.8f},
     {.program = "kestrel_waves_b", .summary = "spacing 1.0, 10 drops, height damping 0.6",
-     .letter = 'B', .gridSpacing = 1.0f, .dropCount = 10, .damped = true,
-     .heightDamping = 0.6f},
+     .letter = 'B', .gridSpacing = 1.0f, .dropCount = 10, .heightDamping = 0.6f},
     {.program = "kestrel_waves_c", .summary = "spacing 2.0, 10 drops, no height damping",
-     .letter = 'C', .gridSpacing = 2.0f, .dropCount = 10, .damped = false,
-     .heightDamping = 1.0f},
+     .letter = 'C', .gridSpacing = 2.0f, .dropCount = 10, .heightDamping = 1.0f},
     {.program = "kestrel_waves_d", .summary = "spacing 1.0, 10 drops, no height damping",
-     .letter = 'D', .gridSpacing = 1.0f, .dropCount = 10, .damped = false,
-     .heightDamping = 1.0f},
+     .letter = 'D', .gridSpacing = 1.0f, .dropCount = 10, .heightDamping = 1.0f},
 };
