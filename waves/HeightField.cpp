@@ -13,16 +13,15 @@
 namespace {
 // Square of the wave speed (20 units per second), units^2 / s^2.
 constexpr double kWaveSpeedSquared = 400.0;
+}  // namespace
 
-// Cells of the given spacing that fit in an integer extent, truncated. The
-// quotient is checked before it becomes an int: a zero, negative or NaN
+// The quotient is checked before it becomes an int: a zero, negative or NaN
 // spacing gives an empty grid instead of an undefined conversion.
-int cellsAlong(int extent, float spacing) {
+int HeightField::cellsAlong(int extent, float spacing) {
     const float cells = extent / spacing;
     if (!(cells >= 0.0f && cells < 2147483648.0f)) return 0;  // 2^31: past INT_MAX
     return static_cast<int>(cells);
 }
-}  // namespace
 
 HeightField::HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
                          float heightDamping)

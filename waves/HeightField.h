@@ -20,6 +20,10 @@ public:
     HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
                 float heightDamping = 1.0f);
 
+    // Cells of the given spacing that fit in an integer extent, truncated:
+    // nx and ny.
+    static int cellsAlong(int extent, float spacing);
+
     void step(float dt);  // dt in seconds
     void reset();
     SoSeparator *buildScene();
