@@ -57,7 +57,6 @@ void setCellCounters(benchmark::State &state, const HeightField &field) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-
 struct FieldShape {
     int xMin, xMax, yMin, yMax;  // scene units
     float spacing;               // scene units
@@ -108,14 +107,13 @@ struct WarmedRain {
 // the end, as the programs keep theirs), so the warm-up is paid only once.
 template <class Warmed, class From>
 void registerWarmed(const std::string &name, const From &from, int warmUp) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [from, warmUp, warmed = static_cast<Warmed *>(nullptr)](
-                                     benchmark::State &state) mutable {
-                                     if (!warmed)
-                                         warmed = new Warmed(from, warmUp);
-                                     warmed->time(state);
-                                 })
-        ->Unit(benchmark::kMicrosecond);
+    Warmed *warmed = nullptr;
+    auto time = [=](benchmark::State &state) mutable {
+        if (!warmed)
+            warmed = new Warmed(from, warmUp);
+        warmed->time(state);
+    };
+    benchmark::RegisterBenchmark(name.c_str(), time)->Unit(benchmark::kMicrosecond);
 }
 
 // Named as Google Benchmark names arguments, which the plot reads: cells

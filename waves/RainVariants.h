@@ -29,7 +29,7 @@ inline constexpr int spawnYMax = gridYMax - 5;
 struct RainVariant {
     const char *program;  // executable name
     const char *summary;  // what the variant differs in, for people
-    char letter;          // the variant's name, 'A' to 'D'
+    char letter;          // the variant's name: 'A', 'B', ...
     // Side of one water cell, scene units. The wave step (20 units/s, steps
     // of 0.02 s) is stable only down to 20 x 0.02 x sqrt 2 = 0.57.
     float gridSpacing;
