@@ -12,6 +12,7 @@
 // Prints one line of key=value figures and exits with status 0.
 //
 // Usage: kestrel_liverate PROGRAM [SECONDS]   (PROGRAM as in the build tables)
+//        kestrel_liverate --list              (the programs, one a line)
 
 #include <cstdio>
 #include <cstdlib>
@@ -297,8 +298,15 @@ int measure(char **argv, Args &&...args) {
 int main(int argc, char **argv) {
     run.mainStart = monotonicSeconds();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS] | --list\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--list") == 0) {
+        for (const ParticleBuild &build : kParticleBuilds)
+            std::printf("%s\n", build.program);
+        for (const RainVariant &variant : kRainVariants)
+            std::printf("%s\n", variant.program);
+        return 0;
     }
     run.program = argv[1];
     if (argc > 2)

@@ -1,15 +1,18 @@
 // ParticleWorld::step in the steady state: the particles dropped at the start
-// have settled into a heap and only jostle. The three builds' counts, then
-// larger ones to show how the cost grows with N.
+// have settled into a heap and only jostle. The builds' counts (the rows of
+// particles/ParticleBuilds.h), then larger ones to show how the cost grows
+// with N; unwatched, the builds' counts alone.
 
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScene.h"
+#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleWorld.h"
 
@@ -18,6 +21,7 @@ namespace {
 constexpr float kDt = 0.05f;          // seconds, the programs' time step
 constexpr int kSettleSteps = 2000;    // 100 simulated seconds: dropped, bounced, settled
 constexpr int kPairSampleSteps = 100; // steps over which pairs per step are averaged
+constexpr unsigned kLargerCounts[] = {400, 800, 1600, 3200};
 
 // Pairs the force loop visits when every particle looks into its cell, with
 // its own entry left out as the step leaves it out. Counted between steps;
@@ -80,11 +84,23 @@ void particleWorldStep(benchmark::State &state) {
         benchmark::Counter(count * steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Args: N, watched (1) or not (0).
+void particleWorldArgs(benchmark::internal::Benchmark *b) {
+    std::set<unsigned> builds;
+    for (const ParticleBuild &build : kParticleBuilds)
+        builds.insert(build.particleCount);
+    std::set<unsigned> watched = builds;
+    watched.insert(std::begin(kLargerCounts), std::end(kLargerCounts));
+    for (unsigned count : watched)
+        b->Args({count, 1});
+    for (unsigned count : builds)
+        b->Args({count, 0});
+}
+
 }  // namespace
 
 BENCHMARK(particleWorldStep)
     ->Name("ParticleWorld/step")
     ->ArgNames({"N", "watched"})
-    ->ArgsProduct({{50, 100, 200, 400, 800, 1600, 3200}, {1}})
-    ->Args({50, 0})->Args({100, 0})->Args({200, 0})
+    ->Apply(particleWorldArgs)
     ->Unit(benchmark::kMicrosecond);

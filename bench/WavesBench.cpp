@@ -1,13 +1,16 @@
 // HeightField::step and RainWorld::step, after the waves have spread over the
-// whole grid and again after a long run. In the damped variants the heights
-// away from the drops shrink into subnormal floats, which never round away to
-// zero (a damping factor above one half keeps the smallest subnormal as it
-// is) and which the processor may handle far more slowly than normal floats.
+// whole grid and again after a long run: every variant's field and world
+// (the rows of waves/RainVariants.h), then larger fields to show how the cost
+// grows with the cells. In the damped variants the heights away from the
+// drops shrink into subnormal floats, which never round away to zero (a
+// damping factor above one half keeps the smallest subnormal as it is) and
+// which the processor may handle far more slowly than normal floats.
 
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <map>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +26,12 @@ constexpr float kDt = 0.02f;  // seconds, the programs' time step
 // a larger area. A finer one would break the wave step's stability limit at
 // this time step (20 units/s x 0.02 s over 0.5 units is 0.8, above 1/sqrt 2).
 constexpr float kLargeFieldSpacing = 1.0f;
+constexpr int kLargeFieldHalfSides[] = {100, 200};  // scene units
 constexpr float kPushDepth = -1.0f;  // scene units, the start disturbance
 constexpr int kPushEvery = 7;        // cells between two pushed cells, both ways
+// Warm-ups, steps of 0.02 s: spread (the fronts have crossed the grid) and
+// long (five minutes of the program running).
+constexpr int kWarmUps[] = {500, 15000};
 
 bool subnormal(float x) { return std::fpclassify(x) == FP_SUBNORMAL; }
 
@@ -50,101 +57,91 @@ void setCellCounters(benchmark::State &state, const HeightField &field) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A warmed-up field or world, made once per set of arguments and kept for
-// every run the library asks for, so the warm-up is paid only once.
-template <class Warmed, std::size_t ArgCount>
-Warmed &warmed(const benchmark::State &state) {
-    static std::map<std::array<long, ArgCount>, Warmed *> made;  // kept to the end, as in the programs
-    std::array<long, ArgCount> key;
-    for (std::size_t i = 0; i < ArgCount; ++i)
-        key[i] = state.range(i);
-    Warmed *&w = made[key];
-    if (!w)
-        w = new Warmed(state);
-    return *w;
-}
+struct FieldShape {
+    int xMin, xMax, yMin, yMax;  // scene units
+    float spacing;               // scene units
+    float heightDamping;
+};
 
-// Args: cells along each side, damping in hundredths (100: undamped), steps
-// of warm-up. The field starts flat with a lattice of pushed-down cells.
+// The field starts flat with a lattice of pushed-down cells.
 struct WarmedField {
-    explicit WarmedField(const benchmark::State &state)
-        : field(makeField(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))),
+    WarmedField(const FieldShape &shape, int warmUp)
+        : field(new HeightField(shape.xMin, shape.xMax, shape.yMin, shape.yMax, shape.spacing,
+                                shape.heightDamping)),
           scene((field->reset(), field->buildScene())) {
         for (int i = 1; i <= field->nx; i += kPushEvery)
             for (int j = 1; j <= field->ny; j += kPushEvery)
                 field->current[i][j].height = kPushDepth;
-        for (long i = 0; i < state.range(2); ++i)
+        for (int i = 0; i < warmUp; ++i)
             field->step(kDt);
     }
-    static HeightField *makeField(int side, int dampingPercent) {
-        // The variants' fields span 100 units; the larger ones keep spacing 1.
-        const float spacing = side <= 100 ? 100.0f / static_cast<float>(side) : kLargeFieldSpacing;
-        const int half = static_cast<int>(static_cast<float>(side) * spacing / 2.0f);
-        return new HeightField(-half, half, -half, half, spacing, dampingPercent != 100,
-                               static_cast<float>(dampingPercent) / 100.0f);
+    void time(benchmark::State &state) {
+        for (auto _ : state)
+            field->step(kDt);
+        setCellCounters(state, *field);
     }
     HeightField *field;
     BenchScene scene;
 };
 
-void heightFieldStep(benchmark::State &state) {
-    HeightField &field = *warmed<WarmedField, 3>(state).field;
-    for (auto _ : state)
-        field.step(kDt);
-    setCellCounters(state, field);
-}
-
-// Args: variant index (0..3 for A..D), steps of warm-up.
 struct WarmedRain {
-    explicit WarmedRain(const benchmark::State &state)
-        : world(kRainVariants[state.range(0)]), scene(world.buildScene()) {
-        for (long i = 0; i < state.range(1); ++i)
+    WarmedRain(const RainVariant &variant, int warmUp)
+        : variant(variant), world(variant), scene(world.buildScene()) {
+        for (int i = 0; i < warmUp; ++i)
             world.step(kDt);
     }
+    void time(benchmark::State &state) {
+        state.SetLabel(variant.program);
+        for (auto _ : state)
+            world.step(kDt);
+        setCellCounters(state, *world.heightField);
+        state.counters["drops"] = variant.dropCount;
+    }
+    RainVariant variant;
     RainWorld world;
     BenchScene scene;
 };
 
-void rainWorldStep(benchmark::State &state) {
-    const RainVariant &variant = kRainVariants[state.range(0)];
-    state.SetLabel(variant.program);
-    RainWorld &world = warmed<WarmedRain, 2>(state).world;
-    for (auto _ : state)
-        world.step(kDt);
-    setCellCounters(state, *world.heightField);
-    state.counters["drops"] = variant.dropCount;
+// One benchmark of a Warmed made from `from` and warmUp steps. It is made at
+// its first run and kept for every later run the library asks for (and to
+// the end, as the programs keep theirs), so the warm-up is paid only once.
+template <class Warmed, class From>
+void registerWarmed(const std::string &name, const From &from, int warmUp) {
+    Warmed *warmed = nullptr;
+    auto time = [=](benchmark::State &state) mutable {
+        if (!warmed)
+            warmed = new Warmed(from, warmUp);
+        warmed->time(state);
+    };
+    benchmark::RegisterBenchmark(name.c_str(), time)->Unit(benchmark::kMicrosecond);
 }
 
-// Warm-ups, steps of 0.02 s: spread (the fronts have crossed the grid) and
-// long (five minutes of the program running).
-constexpr int kSpreadSteps = 500;
-constexpr int kLongSteps = 15000;
+// Named as Google Benchmark names arguments, which the plot reads: cells
+// along each side, damping in hundredths (100: none), warm-up.
+bool registerAll() {
+    std::vector<FieldShape> shapes;
+    for (const RainVariant &variant : kRainVariants)
+        shapes.push_back(
+            {gridXMin, gridXMax, gridYMin, gridYMax, variant.gridSpacing, variant.heightDamping});
+    for (float heightDamping : {1.0f, 0.8f})
+        for (int half : kLargeFieldHalfSides)
+            shapes.push_back({-half, half, -half, half, kLargeFieldSpacing, heightDamping});
+    for (const FieldShape &shape : shapes)
+        for (int warmUp : kWarmUps)
+            registerWarmed<WarmedField>(
+                "HeightField/step/side:" +
+                    std::to_string(HeightField::cellsAlong(shape.xMax - shape.xMin, shape.spacing)) +
+                    "/damping%:" + std::to_string(std::lround(100.0f * shape.heightDamping)) +
+                    "/warmup:" + std::to_string(warmUp),
+                shape, warmUp);
 
-void heightFieldArgs(benchmark::internal::Benchmark *b) {
-    struct Row { int side, dampingPercent; };
-    const Row rows[] = {{50, 80}, {100, 60}, {50, 100}, {100, 100},  // A, B, C, D
-                        {200, 100}, {400, 100}, {200, 80}, {400, 80}};
-    for (const Row &row : rows)
-        for (int warmUp : {kSpreadSteps, kLongSteps})
-            b->Args({row.side, row.dampingPercent, warmUp});
+    for (std::size_t v = 0; v < std::size(kRainVariants); ++v)
+        for (int warmUp : kWarmUps)
+            registerWarmed<WarmedRain>("RainWorld/step/variant:" + std::to_string(v) +
+                                           "/warmup:" + std::to_string(warmUp),
+                                       kRainVariants[v], warmUp);
+    return true;
 }
-
-void rainWorldArgs(benchmark::internal::Benchmark *b) {
-    for (int variant = 0; variant < 4; ++variant)
-        for (int warmUp : {kSpreadSteps, kLongSteps})
-            b->Args({variant, warmUp});
-}
+const bool registered = registerAll();
 
 }  // namespace
-
-BENCHMARK(heightFieldStep)
-    ->Name("HeightField/step")
-    ->ArgNames({"side", "damping%", "warmup"})
-    ->Apply(heightFieldArgs)
-    ->Unit(benchmark::kMicrosecond);
-
-BENCHMARK(rainWorldStep)
-    ->Name("RainWorld/step")
-    ->ArgNames({"variant", "warmup"})
-    ->Apply(rainWorldArgs)
-    ->Unit(benchmark::kMicrosecond);

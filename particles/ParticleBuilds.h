@@ -1,14 +1,17 @@
 #pragma once
-// The three builds of the particle box. They differ in nothing but the number
-// of particles; each program picks its row by name at compile time.
+// The builds of the particle box, one row a program. They differ in nothing
+// but the number of particles; each program picks its row by name at compile
+// time. CMake builds one program for each row (cmake/BuildTables.cmake), so
+// a new build is a new row.
 
 struct ParticleBuild {
     const char *program;     // executable name
+    const char *summary;     // what the build differs in, for people
     unsigned particleCount;  // N
 };
 
 inline constexpr ParticleBuild kParticleBuilds[] = {
-    {"kestrel_100", 100},
-    {"kestrel_200", 200},
-    {"kestrel_50", 50},
+    {.program = "kestrel_100", .summary = "100 particles", .particleCount = 100},
+    {.program = "kestrel_200", .summary = "200 particles", .particleCount = 200},
+    {.program = "kestrel_50", .summary = "50 particles", .particleCount = 50},
 };

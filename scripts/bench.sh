@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks the two simulations' steps (JSON and a plot under docs/), then
-# runs the live-rate harness on all seven builds under its own Xvfb and
-# openbox and prints their table.
+# runs the live-rate harness on every build under its own Xvfb and openbox
+# and prints their table.
 # Usage: scripts/bench.sh [--quick] [--no-live] [--live-only] [--seconds N]
 #   --quick      shorter benchmark runs (0.1 s each instead of 1 s)
 #   --seconds N  length of each live-rate phase (default 5)
@@ -38,7 +38,7 @@ build=build/bench
 results="$build/results"
 mkdir -p "$results" docs
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrel_bench kestrel_liverate kestrel_state_digest >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kestrel_bench kestrel_liverate >/dev/null
 
 echo "nproc: $(nproc)"
 if [ "$bench" -eq 1 ]; then
@@ -73,11 +73,19 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-programs="kestrel_100 kestrel_200 kestrel_50 kestrel_waves_a kestrel_waves_b kestrel_waves_c kestrel_waves_d"
+# Every program of the build tables; one that gives no figures fails the run
+# by name, after the others have been measured.
+programs="$("$build/bench/kestrel_liverate" --list)"
+failed=()
 : >"$results/liverate.txt"
 for program in $programs; do
-  timeout $((phase_seconds * 4 + 30)) "$build/bench/kestrel_liverate" "$program" "$phase_seconds" \
-    | grep "^$program " >>"$results/liverate.txt"
+  status=0
+  output="$(timeout $((phase_seconds * 4 + 30)) "$build/bench/kestrel_liverate" "$program" \
+              "$phase_seconds")" || status=$?
+  if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
+    echo "live rate: $program gave no figures (status $status)" >&2
+    failed+=("$program")
+  fi
 done
 
 # key=value lines into a table.
@@ -92,3 +100,8 @@ awk '
     for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
     printf "\n"
   }' "$results/liverate.txt"
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "live rate: FAILED for ${failed[*]}" >&2
+  exit 1
+fi

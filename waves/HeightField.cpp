@@ -13,19 +13,18 @@
 namespace {
 // Square of the wave speed (20 units per second), units^2 / s^2.
 constexpr double kWaveSpeedSquared = 400.0;
+}  // namespace
 
-// Cells of the given spacing that fit in an integer extent, truncated. The
-// quotient is checked before it becomes an int: a zero, negative or NaN
+// The quotient is checked before it becomes an int: a zero, negative or NaN
 // spacing gives an empty grid instead of an undefined conversion.
-int cellsAlong(int extent, float spacing) {
+int HeightField::cellsAlong(int extent, float spacing) {
     const float cells = extent / spacing;
     if (!(cells >= 0.0f && cells < 2147483648.0f)) return 0;  // 2^31: past INT_MAX
     return static_cast<int>(cells);
 }
-}  // namespace
 
 HeightField::HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
-                         bool damped, float heightDamping)
+                         float heightDamping)
     : nx(cellsAlong(xMax - xMin, spacing)),
       ny(cellsAlong(yMax - yMin, spacing)),
       xMin(xMin),
@@ -38,7 +37,6 @@ HeightField::HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
       vertexPropertyNode(new SoVertexProperty),
       next(nx + 2, std::vector<WaterCell>(ny + 2)),
       current(nx + 2, std::vector<WaterCell>(ny + 2)),
-      damped(damped),
       heightDamping(heightDamping) {}
 
 void HeightField::step(float dt) {
@@ -55,8 +53,7 @@ void HeightField::step(float dt) {
                 (static_cast<double>(s) - 4.0 * cell.height) * k + cell.velocity);
             const double height =
                 static_cast<double>(dt) * next[i][j].velocity + cell.height;
-            next[i][j].height =
-                static_cast<float>(damped ? height * heightDamping : height);
+            next[i][j].height = static_cast<float>(height * heightDamping);
 
             // The ghosts take the edge cell's height from before this step, a
             // zero-slope boundary that lags one step behind.

@@ -15,10 +15,14 @@ class SoVertexProperty;
 
 class HeightField {
 public:
-    // Without damping unless asked: a damped field multiplies every new
-    // height by heightDamping.
+    // Without damping unless asked: every new height is multiplied by
+    // heightDamping, and a factor of exactly 1 changes no bit.
     HeightField(int xMin, int xMax, int yMin, int yMax, float spacing,
-                bool damped = false, float heightDamping = 1.0f);
+                float heightDamping = 1.0f);
+
+    // Cells of the given spacing that fit in an integer extent, truncated:
+    // nx and ny.
+    static int cellsAlong(int extent, float spacing);
 
     void step(float dt);  // dt in seconds
     void reset();
@@ -38,6 +42,5 @@ public:
     // the first and last cell of every row are the ghost ring.
     std::vector<std::vector<WaterCell>> next;     // written by a step
     std::vector<std::vector<WaterCell>> current;  // read by a step, read and written by the rain
-    bool damped;
-    float heightDamping;  // factor on every new height when damped, dimensionless
+    float heightDamping;  // factor on every new height, dimensionless
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Build parameters of the rain on the water. The four variants share all code
-// and differ only in the fields of RainVariant; the rest is common.
+// Build parameters of the rain on the water. The variants share all code and
+// differ only in the fields of RainVariant; the rest is common.
 
 // Water area, scene units.
 inline constexpr int gridXMin = -50;
@@ -22,18 +22,30 @@ inline constexpr int spawnXMax = gridXMax - 5;
 inline constexpr int spawnYMin = gridYMin + 5;
 inline constexpr int spawnYMax = gridYMax - 5;
 
+// One row a program; each program picks its row by name at compile time.
+// CMake builds one program for each row (cmake/BuildTables.cmake), so a new
+// variant is a new row. The grid's cells follow from the bounds above and
+// the spacing (HeightField counts them).
 struct RainVariant {
     const char *program;  // executable name
-    char letter;          // 'A' to 'D'
-    float gridSpacing;    // side of one water cell, scene units
-    int dropCount;
-    bool damped;          // whether the wave step damps the heights
-    float heightDamping;  // factor on every new height, when damped
+    const char *summary;  // what the variant differs in, for people
+    char letter;          // the variant's name: 'A', 'B', ...
+    // Side of one water cell, scene units. The wave step (20 units/s, steps
+    // of 0.02 s) is stable only down to 20 x 0.02 x sqrt 2 = 0.57.
+    float gridSpacing;
+    int dropCount;        // drops falling at any one time
+    // Factor on every new height, dimensionless; 1 for none, which changes
+    // no bit of the step.
+    float heightDamping;
 };
 
 inline constexpr RainVariant kRainVariants[] = {
-    {"kestrel_waves_a", 'A', 2.0f, 50, true, 0.8f},
-    {"kestrel_waves_b", 'B', 1.0f, 10, true, 0.6f},
-    {"kestrel_waves_c", 'C', 2.0f, 10, false, 1.0f},
-    {"kestrel_waves_d", 'D', 1.0f, 10, false, 1.0f},
+    {.program = "kestrel_waves_a", .summary = "spacing 2.0, 50 drops, height damping 0.8",
+     .letter = 'A', .gridSpacing = 2.0f, .dropCount = 50, .heightDamping = 0.8f},
+    {.program = "kestrel_waves_b", .summary = "spacing 1.0, 10 drops, height damping 0.6",
+     .letter = 'B', .gridSpacing = 1.0f, .dropCount = 10, .heightDamping = 0.6f},
+    {.program = "kestrel_waves_c", .summary = "spacing 2.0, 10 drops, no height damping",
+     .letter = 'C', .gridSpacing = 2.0f, .dropCount = 10, .heightDamping = 1.0f},
+    {.program = "kestrel_waves_d", .summary = "spacing 1.0, 10 drops, no height damping",
+     .letter = 'D', .gridSpacing = 1.0f, .dropCount = 10, .heightDamping = 1.0f},
 };

@@ -13,7 +13,7 @@ static_assert(dropZMax - dropZMin <= INT_MAX / RainDrops::kDrawMax);
 
 RainWorld::RainWorld(const RainVariant &variant)
     : heightField(new HeightField(gridXMin, gridXMax, gridYMin, gridYMax, variant.gridSpacing,
-                                  variant.damped, variant.heightDamping)),
+                                  variant.heightDamping)),
       rainDrops(new RainDrops(variant.dropCount, dropRadius, dropMass)) {
     reset();
 }

@@ -23,8 +23,7 @@ constexpr float kDt = 0.02f;  // the program's time step, seconds
 
 HeightField *makeField(const RainVariant &variant) {
     HeightField *field = new HeightField(gridXMin, gridXMax, gridYMin, gridYMax,
-                                         variant.gridSpacing, variant.damped,
-                                         variant.heightDamping);
+                                         variant.gridSpacing, variant.heightDamping);
     field->reset();
     return field;
 }
@@ -222,7 +221,7 @@ TEST_F(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
         for (int i = 1; i <= field.nx; ++i)
             for (int j = 1; j <= field.ny; ++j) {
                 ASSERT_EQ(field.current[i][j].velocity, before[i][j].velocity);
-                if (variant.damped)
+                if (variant.heightDamping != 1.0f)
                     ASSERT_FLOAT_EQ(field.current[i][j].height,
                                     before[i][j].height * variant.heightDamping);
                 else

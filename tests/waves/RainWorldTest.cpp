@@ -22,7 +22,8 @@ protected:
 
 // A world with its own spacing and drop count, undamped.
 RainVariant testVariant(float spacing, int dropCount) {
-    return {"test", 'T', spacing, dropCount, false, 1.0f};
+    return {.program = "test", .summary = "test", .letter = 'T', .gridSpacing = spacing,
+            .dropCount = dropCount, .heightDamping = 1.0f};
 }
 
 // z of a drop that one step of fall takes from 0 with velocity (0, 0, -20):
@@ -77,7 +78,7 @@ TEST_F(RainWorldTest, WaveStepUsesTheVariantsDamping) {
         world.step(kDt);  // every drop is still in the air
         const float undamped = variant.gridSpacing == 2.0f ? 0.84f : 0.36f;
         EXPECT_FLOAT_EQ(world.heightField->current[25][25].height,
-                        variant.damped ? undamped * variant.heightDamping : undamped);
+                        undamped * variant.heightDamping);
     }
 }
 
