@@ -8,7 +8,7 @@
 # dependencies computed from the binaries (Coin and SoQt among them); and no
 # error from lintian.
 #
-# Usage: contents.sh BUILD_DIR "ICON_SIZES" PROGRAM...
+# Usage: contents.sh BUILD_DIR "ICON_SIZES" PROGRAM...   (CPACK: the cpack to use)
 
 set -uo pipefail
 
@@ -25,7 +25,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
     exit 1
 fi
@@ -40,10 +40,13 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 [ "$(ls "$root/usr/bin" 2>/dev/null | sort)" = "$(printf '%s\n' "$@" | sort)" ] ||
     fail "usr/bin holds '$(ls "$root/usr/bin" 2>/dev/null | tr '\n' ' ')', not the programs '$*'"
 
+# The value of a key in the menu entry $entry.
+key() { sed -n "s/^$1=//p" "$entry"; }
+
 for program in "$@"; do
     # Installed and stripped, it still loads: without a display it says so
     # by its status alone (a library left in the build tree would not load).
-    DISPLAY= "$root/usr/bin/$program" >/dev/null 2>"$work/err"
+    DISPLAY='' "$root/usr/bin/$program" >/dev/null 2>"$work/err"
     status=$?
     [ "$status" -eq 1 ] && [ ! -s "$work/err" ] ||
         fail "$program: usr/bin/$program without a display: status $status, $(head -c 300 "$work/err")"
@@ -53,9 +56,8 @@ for program in "$@"; do
         fail "$program: no menu entry usr/share/applications/$program.desktop"
         continue
     fi
-    remarks="$(desktop-file-validate "$entry" 2>&1)" || fail "$program.desktop is not valid: $remarks"
-    [ -z "$remarks" ] || fail "$program.desktop: $remarks"
-    key() { sed -n "s/^$1=//p" "$entry"; }
+    remarks="$(desktop-file-validate "$entry" 2>&1)" && [ -z "$remarks" ] ||
+        fail "$program.desktop: $remarks"
     [ "$(key Exec)" = "$program" ] || fail "$program.desktop: Exec is '$(key Exec)'"
     [ "$(key Terminal)" = false ] || fail "$program.desktop: Terminal is '$(key Terminal)'"
     [ -n "$(key Comment)" ] || fail "$program.desktop: no Comment"
