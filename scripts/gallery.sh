@@ -12,5 +12,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 KESTREL_SCREENSHOT_DIR="$PWD/docs" \
     ctest --test-dir "$build" -R '^e2e\..*\.session$' -j"$(nproc)" --output-on-failure
+# One at a time: frames come as fast as the machine takes screenshots.
 KESTREL_ANIMATION_DIR="$PWD/docs" \
-    ctest --test-dir "$build" -R '^e2e\.(kestrel_100|kestrel_waves_d)\.session$' -j2 --output-on-failure
+    ctest --test-dir "$build" -R '^e2e\.(kestrel_100|kestrel_waves_d)\.session$' --output-on-failure
