@@ -14,8 +14,8 @@
 #              p and r still answer, e exits with 0 (abuse.sh)
 # Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory), the
 # session's README picture as PROGRAM.png. When KESTREL_SCREENSHOT_DIR is set,
-# a passing session copies that picture there; docs/ gets its pictures from
-#   KESTREL_SCREENSHOT_DIR=$PWD/docs ctest -R 'e2e.(kestrel_100|kestrel_waves_a).session'
+# a passing session copies that picture there; docs/ gets its pictures, and
+# its animations (KESTREL_ANIMATION_DIR, animation.sh), from scripts/gallery.sh.
 
 set -uo pipefail
 
@@ -188,6 +188,8 @@ run_session() {
     [ "$(differing "$rest" "$(shot rest.late)")" = 0 ] || fail "the picture changes at rest"
 
     key p
+    # KESTREL_ANIMATION_DIR set: a few seconds of the run become PROGRAM.gif there.
+    [ -z "${KESTREL_ANIMATION_DIR:-}" ] || { source "$(dirname "${BASH_SOURCE[0]}")/animation.sh" && record_animation; }
     sleep 0.3
     running1="$(shot running.1)"
     sleep 0.3

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the seven programs (CPack; the dependencies
+# come from the binaries through dpkg-shlibdeps) and checks it with lintian.
+# Usage: scripts/package.sh
+# Output: build/package/kestrel_VERSION_ARCH.deb; install it with
+#   sudo apt install ./build/package/kestrel_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The test set holds what packaging needs: dpkg-dev (dpkg-shlibdeps computes
+# the dependencies) and lintian.
+scripts/deps.sh test
+
+build=build/package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/kestrel_*.deb
+cpack --config "$build/CPackConfig.cmake" -B "$build" >"$build/cpack.log" || { cat "$build/cpack.log"; exit 1; }
+# lintian warns that it runs as root, when it does.
+lintian --fail-on error "$build"/kestrel_*.deb 2> >(grep -v 'root privileges' >&2)
+ls "$build"/kestrel_*.deb

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree with CPack, unpacks it into a
+# scratch root (dpkg -x) and checks it as a desktop would see it installed:
+# exactly the given programs in usr/bin, each starting from there (and
+# exiting 1 for want of a display), each with a manual page and a menu
+# entry that desktop-file-validate passes without a remark, that starts the
+# program outside a terminal and names an icon found at every hicolor size;
+# dependencies computed from the binaries (Coin and SoQt among them); and no
+# error from lintian.
+#
+# Usage: contents.sh BUILD_DIR "ICON_SIZES" PROGRAM...   (CPACK: the cpack to use)
+
+set -uo pipefail
+
+build="$1"
+sizes="$2"
+shift 2
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    exit 1
+fi
+deb="$(echo "$work"/out/*.deb)"
+root="$work/root"
+dpkg -x "$deb" "$root" || exit 1
+echo "package: $(basename "$deb")"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+[[ "$depends" == *libcoin* && "$depends" == *libsoqt* ]] || fail "Depends names no Coin or SoQt: '$depends'"
+
+[ "$(ls "$root/usr/bin" 2>/dev/null | sort)" = "$(printf '%s\n' "$@" | sort)" ] ||
+    fail "usr/bin holds '$(ls "$root/usr/bin" 2>/dev/null | tr '\n' ' ')', not the programs '$*'"
+
+# The value of a key in the menu entry $entry.
+key() { sed -n "s/^$1=//p" "$entry"; }
+
+for program in "$@"; do
+    # Installed and stripped, it still loads: without a display it says so
+    # by its status alone (a library left in the build tree would not load).
+    DISPLAY='' "$root/usr/bin/$program" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] && [ ! -s "$work/err" ] ||
+        fail "$program: usr/bin/$program without a display: status $status, $(head -c 300 "$work/err")"
+    [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program: no manual page"
+    entry="$root/usr/share/applications/$program.desktop"
+    if [ ! -f "$entry" ]; then
+        fail "$program: no menu entry usr/share/applications/$program.desktop"
+        continue
+    fi
+    remarks="$(desktop-file-validate "$entry" 2>&1)" && [ -z "$remarks" ] ||
+        fail "$program.desktop: $remarks"
+    [ "$(key Exec)" = "$program" ] || fail "$program.desktop: Exec is '$(key Exec)'"
+    [ "$(key Terminal)" = false ] || fail "$program.desktop: Terminal is '$(key Terminal)'"
+    [ -n "$(key Comment)" ] || fail "$program.desktop: no Comment"
+    icon="$(key Icon)"
+    for n in $sizes; do
+        png="usr/share/icons/hicolor/${n}x$n/apps/$icon.png"
+        [ "$(identify -format %wx%h "$root/$png" 2>/dev/null)" = "${n}x$n" ] ||
+            fail "$program: icon '$icon' is not a ${n}x$n PNG at $png"
+    done
+done
+
+# lintian, run by root here, says so on stderr first.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors"
+grep -v 'root privileges' "$work/lintian.log" >&2
+
+[ "$failures" -eq 0 ] || exit 1
+echo "passed: $# programs"
