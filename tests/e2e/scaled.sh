@@ -9,12 +9,14 @@
 # shrunk to the unscaled window's size, must show the unscaled picture in the
 # viewer's drawing area, and Home must bring back the scaled start picture.
 #
-# Tolerance, measured on llvmpipe (RMSE of the drawing area, 0 to 1): a
-# correct scaled picture differs by 0.015 to 0.05 (water at 2 the least; the
-# particles the most, as Coin tessellates spheres by their size on screen and
-# draws them rounder); a drawing area sized in the wrong pixels differs by
-# 0.3 or more, and a drag or seek mapped to the wrong pixels by 0.1 or more.
-scaled_rmse_limit=0.08
+# Tolerance, measured on llvmpipe: RMSE (0 to 1) of the drawing areas, both
+# blurred by a pixel first, since shrinking blends the edges that the
+# unscaled picture draws hard. A correct scaled picture differs by 0.004 to
+# 0.05: water the least, the particles the most, as Coin tessellates a
+# sphere by its size on screen and at 2 draws it rounder. Drawn in the wrong
+# pixels, the scene differs by 0.11 or more (particles: mostly black), and a
+# seek or drag mapped to the wrong pixels by 0.13 or more.
+scaled_rmse_limit=0.075
 # The viewer's drawing area in an unscaled window, as drawn() has it.
 drawing_area=440x360+30+0
 # A display big enough for a window scaled by 2 (1000 x 780 pixels).
@@ -47,8 +49,12 @@ take_picture() {
     pictures[$run.$1]="$(settled "$run.$1")" || fail "$run: after the $1 the picture does not hold still"
 }
 
-# Home must bring back the start picture after a step.
-check_home() {
+# After a step the camera must have moved, and Home must bring back the
+# start picture.
+check_step() {
+    take_picture "$1"
+    [ "$(differing "${pictures[$run.rest]}" "${pictures[$run.$1]}")" != 0 ] ||
+        fail "$run: the $1 did not move the camera"
     key Home
     take_picture "$1.home"
     [ "$(differing "${pictures[$run.rest]}" "${pictures[$run.$1.home]}")" = 0 ] ||
@@ -64,33 +70,28 @@ take_steps() {
     key s
     point_at 220 180
     xdotool click 1
-    take_picture seek
-    check_home seek
+    check_step seek
 
     point_at 220 180
     sleep 0.1
     drag_slowly "$(scaled 10)" "$(scaled 4)"
-    take_picture drag
-    [ "$(differing "${pictures[$run.rest]}" "${pictures[$run.drag]}")" != 0 ] ||
-        fail "$run: the mouse drag did not move the camera"
-    check_home drag
+    check_step drag
 
     point_at 220 180
     xdotool click 4
-    take_picture wheel
-    check_home wheel
+    check_step wheel
 
     key e
     check_exit 0 "$run: e"
 }
 
 # RMSE (0 to 1) between the drawing areas of an unscaled picture and of a
-# scaled one shrunk to the unscaled picture's size.
+# scaled one shrunk to the unscaled picture's size, both blurred by a pixel.
 drawing_area_rmse() {
     local size
     size="$(identify -format '%wx%h' "$1")"
-    convert "$1" -crop "$drawing_area" +repage "$work/unscaled.png"
-    convert "$2" -resize "$size!" -crop "$drawing_area" +repage "$work/scaled.png"
+    convert "$1" -crop "$drawing_area" +repage -blur 0x1 "$work/unscaled.png"
+    convert "$2" -resize "$size!" -crop "$drawing_area" +repage -blur 0x1 "$work/scaled.png"
     compare -metric RMSE "$work/unscaled.png" "$work/scaled.png" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/'
 }
 
