@@ -96,3 +96,16 @@ SbBool DevicePixelExaminerViewer::processSoEvent(const SoEvent *const event) {
     }
     return SoQtExaminerViewer::processSoEvent(event);
 }
+
+// SoQt opens the menu at (x, GL height - y) of the event's position, read
+// as device-independent pixels of the GL widget.
+void DevicePixelExaminerViewer::openPopupMenu(const SbVec2s position) {
+    if (!scaled) {
+        SoQtExaminerViewer::openPopupMenu(position);
+        return;
+    }
+    const qreal ratio = getGLWidget()->devicePixelRatioF();
+    const short height = getViewportRegion().getWindowSize()[1];
+    const short fromTop = short(qRound((height - 1 - position[1]) / ratio));
+    SoQtExaminerViewer::openPopupMenu(SbVec2s(short(qRound(position[0] / ratio)), short(getGLSize()[1] - fromTop)));
+}

@@ -10,9 +10,10 @@
 // blank; at 1.5 nothing is scaled and the scene fills the lower left two
 // thirds. Its mouse positions are scaled by the integer part alone. This
 // class puts the GL widget back into its frame, gives the viewport the
-// widget's device pixels, moves mouse positions into that viewport, and
-// does it again when the window moves to a screen with another ratio.
-// Until the window has been on a scaled screen it leaves SoQt alone.
+// widget's device pixels, moves mouse positions into that viewport (and the
+// popup menu's back out of it), and does it again when the window moves to
+// a screen with another ratio. Until the window has been on a scaled screen
+// it leaves SoQt alone.
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <QMetaObject>
@@ -26,6 +27,7 @@ protected:
     void sizeChanged(const SbVec2s &size) override;
     void processEvent(QEvent *event) override;
     SbBool processSoEvent(const SoEvent *const event) override;
+    void openPopupMenu(const SbVec2s position) override;
 
 private:
     // Returns whether any size had to change.
