@@ -1,23 +1,23 @@
 #include "window/ExaminerViewer.h"
 
+#include "window/DevicePixelExaminerViewer.h"
 #include "window/TopLevelWindow.h"
 
-#include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/events/SoKeyboardEvent.h>
 
 // In viewing mode SoQtExaminerViewer keeps every key to itself, so the scene's
 // keyboard callback would never run. This subclass offers keyboard events to
 // the scene graph first and hands on only those the scene did not handle.
 // The overrides are the only virtuals here: SoQt offers no other hooks.
-class KeyFirstExaminerViewer : public SoQtExaminerViewer {
+class KeyFirstExaminerViewer : public DevicePixelExaminerViewer {
 public:
-    using SoQtExaminerViewer::SoQtExaminerViewer;
+    using DevicePixelExaminerViewer::DevicePixelExaminerViewer;
 
 protected:
     SbBool processSoEvent(const SoEvent *const event) override {
         if (event->isOfType(SoKeyboardEvent::getClassTypeId()) && SoQtRenderArea::processSoEvent(event))
             return TRUE;
-        return SoQtExaminerViewer::processSoEvent(event);
+        return DevicePixelExaminerViewer::processSoEvent(event);
     }
 
     // On software OpenGL (Mesa under Xvfb, measured) the first frame drawn
@@ -25,7 +25,7 @@ protected:
     // something redraws it; at rest nothing would. So each size change is
     // followed by one more redraw.
     void sizeChanged(const SbVec2s &size) override {
-        SoQtExaminerViewer::sizeChanged(size);
+        DevicePixelExaminerViewer::sizeChanged(size);
         redrawAgain = true;
     }
     void actualRedraw() override {

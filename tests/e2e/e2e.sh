@@ -2,7 +2,7 @@
 # Drives one real program under its own Xvfb and openbox with real keys and
 # mouse, and checks what it shows (screenshots), prints and returns.
 #
-# Usage: e2e.sh PROGRAM_PATH session|close|nodisplay|abuse
+# Usage: e2e.sh PROGRAM_PATH session|close|nodisplay|abuse|scaled2|scaled1.5
 #   session    help lines; still at rest; p runs, p pauses, r resets once;
 #              an arrow key moves the camera and Home brings it back; a
 #              mouse drag moves it; e exits with 0
@@ -12,6 +12,9 @@
 #              on stderr
 #   abuse      random keys, drags, wheel turns and resizes while running;
 #              p and r still answer, e exits with 0 (abuse.sh)
+#   scaled2    on a desktop scaled by 2 per screen, or by 1.5 globally, the
+#   scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
+#              Home brings back the start view (scaled.sh)
 # Screenshots go to $KESTREL_E2E_SHOTS (default: a temporary directory), the
 # session's README picture as PROGRAM.png. When KESTREL_SCREENSHOT_DIR is set,
 # a passing session copies that picture there; docs/ gets its pictures, and
@@ -180,6 +183,23 @@ key() {
     xdotool key --delay 0 "$1"
 }
 
+# A slow drag from where the pointer is, six steps of $1 by $2 pixels,
+# released after the mouse has stopped, so the viewer does not keep spinning.
+drag_slowly() {
+    xdotool mousedown 1
+    local step
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove_relative -- "$1" "$2"
+        sleep 0.03
+    done
+    sleep 0.5
+    xdotool mouseup 1
+    # On a loaded machine the release may still look like a flick and set the
+    # view spinning; a click without motion stops it.
+    sleep 0.3
+    xdotool click 1
+}
+
 run_session() {
     open_program
     local rest running1 running2 paused reset again panned homed dragged
@@ -233,23 +253,10 @@ run_session() {
     homed="$(settled home)" || fail "after Home the picture does not hold still"
     [ "$(differing "$again" "$homed")" = 0 ] || fail "Home did not bring back the start view"
 
-    # A slow drag, released after the mouse has stopped, so the viewer does
-    # not keep spinning.
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
     sleep 0.1
-    xdotool mousedown 1
-    local step
-    for step in 1 2 3 4 5 6; do
-        xdotool mousemove_relative -- 10 4
-        sleep 0.03
-    done
-    sleep 0.5
-    xdotool mouseup 1
-    # On a loaded machine the release may still look like a flick and set the
-    # view spinning; a click without motion stops it.
-    sleep 0.3
-    xdotool click 1
+    drag_slowly 10 4
     dragged="$(settled dragged)" || fail "after a mouse drag the picture does not hold still"
     [ "$(differing "$homed" "$dragged")" != 0 ] || fail "the mouse drag did not move the camera"
 
@@ -305,6 +312,10 @@ nodisplay) run_nodisplay ;;
 abuse)
     source "$(dirname "${BASH_SOURCE[0]}")/abuse.sh"
     run_abuse
+    ;;
+scaled2 | scaled1.5)
+    source "$(dirname "${BASH_SOURCE[0]}")/scaled.sh"
+    run_scaled
     ;;
 *)
     echo "unknown scenario $scenario" >&2
