@@ -6,7 +6,6 @@
 #include "shell/Shell.h"
 
 #include <Inventor/SbLinear.h>
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSpotLight.h>
 #include <gtest/gtest.h>
@@ -58,7 +57,6 @@ protected:
     static constexpr int kWorldTag = 7;
 
     static void SetUpTestSuite() {
-        SoDB::init();
         if (!TheShell::root) TheShell::buildRoot(kWorldTag);
     }
     void TearDown() override { TheShell::timer->unschedule(); }

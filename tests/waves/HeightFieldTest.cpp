@@ -1,6 +1,5 @@
 #include "waves/HeightField.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -33,11 +32,6 @@ float vertexZ(const HeightField &field, int i, int j) {
     return field.vertices[3 * ((i - 1) * field.ny + (j - 1)) + 2];
 }
 
-class HeightFieldTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
-
 struct OneCellCase {
     char letter;
     float centreVelocity, centreHeight;
@@ -51,7 +45,7 @@ const OneCellCase kOneCellCases[] = {
     {'D', -32.0f, 0.36f, 8.0f, 0.16f},
 };
 
-TEST_F(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
+TEST(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
     for (const RainVariant &variant : kRainVariants) {
         const OneCellCase *expected = nullptr;
         for (const OneCellCase &c : kOneCellCases)
@@ -79,7 +73,7 @@ TEST_F(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
     }
 }
 
-TEST_F(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
+TEST(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
     HeightField &field = *makeField(kRainVariants[0]);
     field.current[5][7].height = 1.0f;
     field.current[1][1].height = -0.5f;
@@ -96,7 +90,7 @@ TEST_F(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
 
 // The sub-steps after the neighbour sum run in double and round once; in
 // single precision both of these cases come out different.
-TEST_F(HeightFieldTest, VelocityAndHeightRoundOnceFromDouble) {
+TEST(HeightFieldTest, VelocityAndHeightRoundOnceFromDouble) {
     const RainVariant &c = kRainVariants[2];
     {
         // (s - 4H) k + V with s = 2^-28, H = 1, V = 8, k = 2: 2^-27, not 0.
@@ -129,7 +123,7 @@ struct EdgeCase {
     int ghost[2];  // the cell's neighbour in the ghost ring
 };
 
-TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
+TEST(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
     HeightField &probe = *makeField(kRainVariants[2]);
     const int nx = probe.nx, ny = probe.ny, mid = 17;
     const EdgeCase edges[] = {
@@ -161,7 +155,7 @@ TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
     }
 }
 
-TEST_F(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
+TEST(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
     HeightField &field = *makeField(kRainVariants[2]);
     const int j = 12;
     field.current[0][j].height = 1.0f;
@@ -173,7 +167,7 @@ TEST_F(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
     EXPECT_FLOAT_EQ(field.current[0][j].height, 0.04f);
 }
 
-TEST_F(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
+TEST(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
         HeightField &field = *makeField(variant);
@@ -196,7 +190,7 @@ TEST_F(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
     }
 }
 
-TEST_F(HeightFieldTest, WaterAtRestStaysAtRest) {
+TEST(HeightFieldTest, WaterAtRestStaysAtRest) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
         HeightField &field = *makeField(variant);
@@ -210,7 +204,7 @@ TEST_F(HeightFieldTest, WaterAtRestStaysAtRest) {
     }
 }
 
-TEST_F(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
+TEST(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
         HeightField &field = *makeField(variant);
@@ -238,7 +232,7 @@ struct GridCase {
     float lastX, lastY;  // the far corner of the vertices
 };
 
-TEST_F(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
+TEST(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
     const GridCase cases[] = {
         {-50, 50, 2.0f, 50, 50, 48.0f, 48.0f},
         {-50, 50, 1.0f, 100, 100, 49.0f, 49.0f},
@@ -266,7 +260,7 @@ TEST_F(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
     }
 }
 
-TEST_F(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
+TEST(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
     HeightField field(-50, 50, -20, 20, 2.0f);
     field.reset();
     field.current[7][3].height = 1.0f;
@@ -277,7 +271,7 @@ TEST_F(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
     EXPECT_EQ(field.vertices[3 * (6 * field.ny + 2) + 2], field.current[7][3].height);
 }
 
-TEST_F(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
+TEST(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
     for (float spacing : {0.0f, -1.0f, NAN, 200.0f}) {
         SCOPED_TRACE(spacing);
         HeightField field(-50, 50, -50, 50, spacing);
@@ -289,7 +283,7 @@ TEST_F(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
     }
 }
 
-TEST_F(HeightFieldTest, ResetMidRunFlattensBothBuffersAndTheVertices) {
+TEST(HeightFieldTest, ResetMidRunFlattensBothBuffersAndTheVertices) {
     HeightField &field = *makeField(kRainVariants[1]);
     field.current[30][40].height = 2.0f;
     field.current[1][5].height = -1.0f;
@@ -327,7 +321,7 @@ struct TouchLog {
     }
 };
 
-TEST_F(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
+TEST(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
     HeightField &field = *makeField(kRainVariants[0]);
     SoSeparator *scene = field.buildScene();
     scene->ref();
@@ -342,7 +336,7 @@ TEST_F(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
     scene->unref();
 }
 
-TEST_F(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
+TEST(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
     HeightField field(-50, 50, -20, 20, 2.0f);  // nx 50, ny 20
     field.reset();
     SoSeparator *scene = field.buildScene();

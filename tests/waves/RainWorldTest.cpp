@@ -1,6 +1,5 @@
 #include "waves/RainWorld.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -14,11 +13,6 @@
 namespace {
 
 constexpr float kDt = 0.02f;  // the program's time step, seconds
-
-class RainWorldTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
 
 // A world with its own spacing and drop count, undamped.
 RainVariant testVariant(float spacing, int dropCount) {
@@ -45,7 +39,7 @@ bool isFreshSpawn(const RainDrop &drop) {
            drop.position[2] <= dropZMax && drop.position[2] == std::trunc(drop.position[2]);
 }
 
-TEST_F(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
+TEST(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
     const int cells[] = {50, 100, 50, 100};
     for (size_t v = 0; v < std::size(kRainVariants); ++v) {
         const RainVariant &variant = kRainVariants[v];
@@ -68,7 +62,7 @@ TEST_F(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
     EXPECT_EQ(RainWorld().rainDrops->drops.size(), 50u);  // variant A
 }
 
-TEST_F(RainWorldTest, WaveStepUsesTheVariantsDamping) {
+TEST(RainWorldTest, WaveStepUsesTheVariantsDamping) {
     // Centre of one raised cell after a step: 0.84 at h = 2, 0.36 at h = 1.
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
@@ -87,7 +81,7 @@ struct LookupCase {
     int i, j;  // 0 where there is no cell
 };
 
-TEST_F(RainWorldTest, CellUnderAPoint) {
+TEST(RainWorldTest, CellUnderAPoint) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const LookupCase cases[] = {
@@ -113,7 +107,7 @@ TEST_F(RainWorldTest, CellUnderAPoint) {
     }
 }
 
-TEST_F(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
+TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     RainWorld world(testVariant(2.0f, 2));
     const float fall = fallInOneStep(kDt);
     RainDrop &onSurface = world.rainDrops->drops[0];
@@ -132,7 +126,7 @@ TEST_F(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     EXPECT_EQ(world.heightField->current[31][31].velocity, 0.0f);
 }
 
-TEST_F(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
+TEST(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
     // dt = 0 leaves the water, the drops and the push at zero; only the
     // re-spawn test acts.
     struct Case {
@@ -160,7 +154,7 @@ TEST_F(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
     }
 }
 
-TEST_F(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
+TEST(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
     // x = -44 and -43 both fall on the grid point x = -44 at h = 2.
     const float fall = fallInOneStep(kDt);
     {
@@ -192,7 +186,7 @@ TEST_F(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
     }
 }
 
-TEST_F(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
+TEST(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
     struct Case {
         float x;
         int hCoarse, hFine;  // cell index at h = 2 and h = 1
@@ -216,7 +210,7 @@ TEST_F(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
     }
 }
 
-TEST_F(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
+TEST(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
     RainWorld world(kRainVariants[1]);
     for (RainDrop &drop : world.rainDrops->drops) place(drop, drop.position[0], drop.position[1], -1.0f);
     for (int n = 0; n < 30; ++n) world.step(kDt);
@@ -236,7 +230,7 @@ TEST_F(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
     }
 }
 
-TEST_F(RainWorldTest, SceneHoldsTheWaterThenTheDrops) {
+TEST(RainWorldTest, SceneHoldsTheWaterThenTheDrops) {
     RainWorld world;
     SoSeparator *scene = world.buildScene();
     EXPECT_EQ(scene->getRefCount(), 0);
