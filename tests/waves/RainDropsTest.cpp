@@ -12,6 +12,7 @@
 #include <ctime>
 #include <set>
 
+#include "tests/waves/SameBits.h"
 #include "waves/RainVariants.h"
 
 namespace {
@@ -44,9 +45,10 @@ TEST(RainDropsTest, ScaledDrawTruncatesAndReachesTheTopOnlyAtTheLastDraw) {
         {0, -45, 45, -45},      {32766, -45, 45, 44}, {32767, -45, 45, 45},
         {16383, -45, 45, -1},   {5461, 2, 8, 2},      {5462, 2, 8, 3},
     };
-    for (const ScaleCase &c : cases)
-        EXPECT_EQ(RainDrops::scaleDraw(c.r, c.lo, c.hi), c.expected)
-            << "r " << c.r << " in " << c.lo << ".." << c.hi;
+    for (const ScaleCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << " in " << c.lo << ".." << c.hi);
+        EXPECT_EQ(RainDrops::scaleDraw(c.r, c.lo, c.hi), c.expected);
+    }
 }
 
 TEST(RainDropsTest, RandomDropDrawsZThenYThenX) {
@@ -115,6 +117,19 @@ TEST(RainDropsTest, OneStepOfFall) {
     EXPECT_EQ(drop.position[0], -3.0f);
     EXPECT_EQ(drop.position[1], 17.0f);
     EXPECT_EQ(rain.translations[1]->translation.getValue(), drop.position);
+}
+
+// With mass 0.38 the velocity change (dt / m) x (-9.81 m) comes out 1 ulp
+// away from -9.81 dt and from the other groupings of the same product, and
+// z + dt v from 0.03 comes out 1 ulp away from the sum formed in double.
+TEST(RainDropsTest, FallRoundsInItsOwnOrder) {
+    RainDrops rain(1, dropRadius, 0.38f);
+    RainDrop &drop = rain.drops[0];
+    drop.position.setValue(0.0f, 0.0f, 0.03f);
+    drop.velocity.setValue(0.0f, 0.0f, 0.0f);
+    rain.step(0.02f);
+    EXPECT_TRUE(sameBits(drop.velocity[2], -0x1.91d15p-3f));
+    EXPECT_TRUE(sameBits(drop.position[2], 0x1.ab3aacp-6f));
 }
 
 TEST(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
