@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/waves/SameBits.h"
+#include "tests/waves/WaveTestSupport.h"
 #include "tests/waves/VariantExpectations.h"
 #include "waves/RainVariants.h"
 

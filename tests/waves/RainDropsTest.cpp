@@ -12,7 +12,7 @@
 #include <ctime>
 #include <set>
 
-#include "tests/waves/SameBits.h"
+#include "tests/waves/WaveTestSupport.h"
 #include "waves/RainVariants.h"
 
 namespace {
