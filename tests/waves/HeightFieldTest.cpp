@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/waves/WaveTestSupport.h"
 #include "tests/waves/VariantExpectations.h"
+#include "tests/waves/WaveTestSupport.h"
 #include "waves/RainVariants.h"
 
 namespace {
@@ -254,6 +254,8 @@ TEST(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
         {"spacing 1", -50, 50, 1.0f, 100, 100, 49.0f, 49.0f},
         {"spacing 3 truncates 100 / 3", -50, 50, 3.0f, 33, 33, 46.0f, 46.0f},
         {"not square: rows run along y", -20, 20, 2.0f, 50, 20, 48.0f, 18.0f},
+        // -50 + 332 x 0.3f rounded once; in float, 1 ulp more.
+        {"spacing 0.3 rounds once", -50, 50, 0.3f, 333, 333, 0x1.8ccccep+5f, 0x1.8ccccep+5f},
     };
     for (const GridCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,16 +265,18 @@ TEST(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
         ASSERT_EQ(field.current.size(), size_t(c.nx + 2));
         ASSERT_EQ(field.next[0].size(), size_t(c.ny + 2));
         field.reset();
+        // Each coordinate from the integer bound and the float spacing,
+        // rounded once.
         for (int i = 0; i < c.nx; ++i)
             for (int j = 0; j < c.ny; ++j) {
                 const float *v = field.vertices + 3 * (i * c.ny + j);
-                ASSERT_EQ(v[0], -50.0f + i * c.spacing);
-                ASSERT_EQ(v[1], c.yMin + j * c.spacing);
+                ASSERT_TRUE(sameBits(v[0], static_cast<float>(-50 + i * double(c.spacing))));
+                ASSERT_TRUE(sameBits(v[1], static_cast<float>(c.yMin + j * double(c.spacing))));
                 ASSERT_EQ(v[2], 0.0f);
             }
         const float *last = field.vertices + 3 * (c.nx * c.ny - 1);
-        EXPECT_EQ(last[0], c.lastX);
-        EXPECT_EQ(last[1], c.lastY);
+        EXPECT_TRUE(sameBits(last[0], c.lastX));
+        EXPECT_TRUE(sameBits(last[1], c.lastY));
     }
 }
 

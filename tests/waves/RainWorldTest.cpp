@@ -12,21 +12,20 @@
 #include <ctime>
 #include <limits>
 
-#include "tests/waves/WaveTestSupport.h"
 #include "tests/waves/VariantExpectations.h"
+#include "tests/waves/WaveTestSupport.h"
 
 namespace {
 
 constexpr float kDt = 0.02f;  // the program's time step, seconds
 
-// A world with its own spacing and drop count, undamped.
+// A world with its own spacing and drop count, undamped. Fields set by name,
+// so that the row's other fields may change without touching this.
 RainVariant testVariant(float spacing, int dropCount) {
-    RainVariant variant = {};
+    RainVariant variant = {};  // not damped
     variant.program = "test";
-    variant.letter = 'T';
     variant.gridSpacing = spacing;
     variant.dropCount = dropCount;
-    variant.damped = false;
     variant.heightDamping = 1.0f;
     return variant;
 }
@@ -86,8 +85,9 @@ TEST(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
         EXPECT_EQ(SbVec3f(first), SbVec3f(-50.0f, -50.0f, 0.0f));
         EXPECT_EQ(SbVec3f(last), SbVec3f(expected->lastVertex, expected->lastVertex, 0.0f));
     }
-    if (const VariantExpectation *first = expectationFor(kRainVariants[0]))
+    if (const VariantExpectation *first = expectationFor(kRainVariants[0])) {
         EXPECT_EQ(RainWorld().rainDrops->drops.size(), size_t(first->dropCount));
+    }
 }
 
 TEST(RainWorldTest, ResetDrawsEveryDropFromTheSpawnBox) {
