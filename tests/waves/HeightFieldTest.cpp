@@ -112,7 +112,7 @@ TEST(HeightFieldTest, WaveStepRoundsWhereItsArithmeticIsFixed) {
         // dt V + H with dt V just above half an ulp of 1: rounds up only in double.
         {"height in double", 2.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f},
          {1.0f, 0x1.900002p-19f}, {0x1.000002p+0f, 0x1.900002p-19f}},
-        // (dt V + H) x 0.8 rounded once; rounding dt V + H first gives 1 ulp less.
+        // (dt V + H) x 0.8 rounded once; rounding dt V + H first gives 1 ulp more.
         {"damped before rounding", 2.0f, 0.8f, {1.0f, 1.0f, 1.0f, 1.0f},
          {1.0f, 0x1.166666p+3f}, {0x1.e0ded2p-1f, 0x1.166666p+3f}},
     };

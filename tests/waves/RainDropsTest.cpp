@@ -120,8 +120,9 @@ TEST(RainDropsTest, OneStepOfFall) {
 }
 
 // With mass 0.38 the velocity change (dt / m) x (-9.81 m) comes out 1 ulp
-// away from -9.81 dt and from the other groupings of the same product, and
-// z + dt v from 0.03 comes out 1 ulp away from the sum formed in double.
+// away from -9.81 dt, from the other groupings of the same product and from
+// the product formed in double; z + dt v from 0.03 comes out 1 ulp away from
+// the sum formed in double.
 TEST(RainDropsTest, FallRoundsInItsOwnOrder) {
     RainDrops rain(1, dropRadius, 0.38f);
     RainDrop &drop = rain.drops[0];

@@ -167,8 +167,8 @@ TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     EXPECT_EQ(world.heightField->current[31][31].velocity, 0.0f);
 }
 
-// With mass 3.3 the push (vz m) dt comes out 1 ulp or more away from
-// vz (m dt), (vz dt) m and the product formed in double.
+// With mass 3.3 the push (vz m) dt comes out 1 ulp away from vz (m dt),
+// (vz dt) m and the product formed in double.
 TEST(RainWorldTest, PushRoundsInItsOwnOrder) {
     RainWorld world(testVariant(2.0f, 1));
     RainDrop &drop = world.rainDrops->drops[0];
