@@ -41,11 +41,11 @@ void RainDrops::step(float dt) {
 int RainDrops::randomDraw() {
     // Keeps the high bits; with glibc's RAND_MAX of 2^31 - 1 the divisor is
     // 2^16 and every r is equally likely. Where RAND_MAX is 32767 it is 1.
-    return std::rand() / (RAND_MAX / (kDrawMax + 1) + 1);
+    return std::rand() / (RAND_MAX / (kRandomMax + 1) + 1);
 }
 
 int RainDrops::scaleDraw(int r, int lo, int hi) {
-    return lo + r * (hi - lo) / kDrawMax;
+    return lo + r * (hi - lo) / kRandomMax;
 }
 
 RainDrop RainDrops::randomDrop(int xMin, int xMax, int yMin, int yMax, int zMin,

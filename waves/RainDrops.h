@@ -13,8 +13,8 @@ class SoTranslation;
 
 class RainDrops {
 public:
-    // Largest random draw r; spawn coordinates scale r in 0..kDrawMax.
-    static constexpr int kDrawMax = 32767;
+    // Largest random draw r; spawn coordinates scale r in 0..kRandomMax.
+    static constexpr int kRandomMax = 32767;
 
     RainDrops(int count, float radius, float mass);
 
@@ -26,10 +26,10 @@ public:
     void reset(int xMin, int xMax, int yMin, int yMax, int zMin, int zMax);
     SoSeparator *buildScene();
 
-    // One draw from rand, brought into 0..kDrawMax.
+    // One draw from rand, brought into 0..kRandomMax.
     static int randomDraw();
-    // lo + r * (hi - lo) / kDrawMax in int arithmetic, truncated: hi only at
-    // r = kDrawMax. The product fits an int while hi - lo <= 65538.
+    // lo + r * (hi - lo) / kRandomMax in int arithmetic, truncated: hi only at
+    // r = kRandomMax. The product fits an int while hi - lo <= 65538.
     static int scaleDraw(int r, int lo, int hi);
 
     float radius;  // of every drop's sphere, scene units

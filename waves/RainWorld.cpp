@@ -5,11 +5,11 @@
 
 #include <climits>
 
-// The spawn coordinates scale a draw of up to RainDrops::kDrawMax by these
+// The spawn coordinates scale a draw of up to RainDrops::kRandomMax by these
 // spans in int arithmetic.
-static_assert(spawnXMax - spawnXMin <= INT_MAX / RainDrops::kDrawMax);
-static_assert(spawnYMax - spawnYMin <= INT_MAX / RainDrops::kDrawMax);
-static_assert(dropZMax - dropZMin <= INT_MAX / RainDrops::kDrawMax);
+static_assert(spawnXMax - spawnXMin <= INT_MAX / RainDrops::kRandomMax);
+static_assert(spawnYMax - spawnYMin <= INT_MAX / RainDrops::kRandomMax);
+static_assert(dropZMax - dropZMin <= INT_MAX / RainDrops::kRandomMax);
 
 RainWorld::RainWorld(const RainVariant &variant)
     : heightField(new HeightField(gridXMin, gridXMax, gridYMin, gridYMax, variant.gridSpacing,

@@ -6,7 +6,6 @@
 #include "shell/Shell.h"
 
 #include <Inventor/SbLinear.h>
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoSpotLight.h>
 #include <gtest/gtest.h>
@@ -57,9 +56,13 @@ protected:
     using TheShell = typename C::TheShell;
     static constexpr int kWorldTag = 7;
 
+    // Seen right after start-up: every test's tear-down unschedules the timer.
+    static inline bool scheduledAtStart = false;
+
     static void SetUpTestSuite() {
-        SoDB::init();
-        if (!TheShell::root) TheShell::buildRoot(kWorldTag);
+        if (TheShell::root) return;
+        TheShell::buildRoot(kWorldTag);
+        scheduledAtStart = TheShell::timer->isScheduled();
     }
     void TearDown() override { TheShell::timer->unschedule(); }
 
@@ -123,7 +126,7 @@ TYPED_TEST(ShellTest, TimerStartsPausedAtTheWidenedFloatInterval) {
     using TheShell = typename TestFixture::TheShell;
     const Expected e = TypeParam::expected();
     EXPECT_EQ(TheShell::timer->getInterval().getValue(), e.intervalSeconds);
-    EXPECT_FALSE(TestFixture::running());
+    EXPECT_FALSE(TestFixture::scheduledAtStart);
     EXPECT_EQ(TestFixture::world().steps, 0);
 }
 

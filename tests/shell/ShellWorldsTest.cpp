@@ -9,7 +9,6 @@
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoDB.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +30,6 @@ protected:
     using TheShell = typename W::TheShell;
 
     static void SetUpTestSuite() {
-        SoDB::init();
         if (!TheShell::root) W::build();
     }
     void TearDown() override { TheShell::timer->unschedule(); }

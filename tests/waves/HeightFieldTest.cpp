@@ -1,6 +1,5 @@
 #include "waves/HeightField.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -15,55 +14,46 @@
 #include <string>
 #include <vector>
 
+#include "tests/waves/VariantExpectations.h"
+#include "tests/waves/WaveTestSupport.h"
 #include "waves/RainVariants.h"
 
 namespace {
 
 constexpr float kDt = 0.02f;  // the program's time step, seconds
 
-HeightField *makeField(const RainVariant &variant) {
+// A build's water, flat.
+HeightField &makeField(const RainVariant &variant) {
     HeightField *field = new HeightField(gridXMin, gridXMax, gridYMin, gridYMax,
                                          variant.gridSpacing, variant.heightDamping);
     field->reset();
-    return field;
+    return *field;
+}
+
+// Water over -50..50 at a spacing of its own, flat, undamped unless asked.
+HeightField &flatField(float spacing, float heightDamping = 1.0f) {
+    HeightField *field = new HeightField(-50, 50, -50, 50, spacing, heightDamping);
+    field->reset();
+    return *field;
 }
 
 float vertexZ(const HeightField &field, int i, int j) {
     return field.vertices[3 * ((i - 1) * field.ny + (j - 1)) + 2];
 }
 
-class HeightFieldTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
-
-struct OneCellCase {
-    char letter;
-    float centreVelocity, centreHeight;
-    float neighbourVelocity, neighbourHeight;
-};
-
-const OneCellCase kOneCellCases[] = {
-    {'A', -8.0f, 0.84f * 0.8f, 2.0f, 0.04f * 0.8f},
-    {'B', -32.0f, 0.36f * 0.6f, 8.0f, 0.16f * 0.6f},
-    {'C', -8.0f, 0.84f, 2.0f, 0.04f},
-    {'D', -32.0f, 0.36f, 8.0f, 0.16f},
-};
-
-TEST_F(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
+TEST(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
     for (const RainVariant &variant : kRainVariants) {
-        const OneCellCase *expected = nullptr;
-        for (const OneCellCase &c : kOneCellCases)
-            if (c.letter == variant.letter) expected = &c;
-        ASSERT_NE(expected, nullptr);
         SCOPED_TRACE(variant.program);
+        const VariantExpectation *expected = expectationFor(variant);
+        if (!expected) continue;
 
-        HeightField &field = *makeField(variant);
+        HeightField &field = makeField(variant);
         const int i = 20, j = 30;
         field.current[i][j].height = 1.0f;
         field.step(kDt);
 
-        // k rounds to exactly 2 or 8, so the velocities are exact.
+        // k rounds to a whole number at the builds' spacings, so the
+        // velocities are exact.
         EXPECT_EQ(field.current[i][j].velocity, expected->centreVelocity);
         EXPECT_FLOAT_EQ(field.current[i][j].height, expected->centreHeight);
         EXPECT_EQ(vertexZ(field, i, j), field.current[i][j].height);
@@ -78,8 +68,8 @@ TEST_F(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
     }
 }
 
-TEST_F(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
-    HeightField &field = *makeField(kRainVariants[0]);
+TEST(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
+    HeightField &field = flatField(2.0f);
     field.current[5][7].height = 1.0f;
     field.current[1][1].height = -0.5f;
     const WaterCell *firstRow = field.current[0].data();
@@ -93,32 +83,50 @@ TEST_F(HeightFieldTest, StepLeavesBothBuffersEqualInTheirOwnStorage) {
         }
 }
 
-// The sub-steps after the neighbour sum run in double and round once; in
-// single precision both of these cases come out different.
-TEST_F(HeightFieldTest, VelocityAndHeightRoundOnceFromDouble) {
-    const RainVariant &c = kRainVariants[2];
-    {
+// One cell's step where the order of the sums or their precision shows in
+// the last bit: each expected value comes out different if the neighbours are
+// summed in another order, k or the sub-steps after the sum are formed in
+// single precision, or the height is rounded before it is damped.
+struct RoundingCase {
+    const char *name;
+    float spacing;
+    float heightDamping;   // 1: undamped
+    float neighbours[4];   // heights of (i+1, j), (i-1, j), (i, j+1), (i, j-1)
+    WaterCell before, after;
+};
+
+TEST(HeightFieldTest, WaveStepRoundsWhereItsArithmeticIsFixed) {
+    const RoundingCase cases[] = {
+        // ((2^-24 + (1 + 2^-23)) - 2^-24) + 2^-23 ties to even twice: 1 + 3 ulp;
+        // every other order or pairing, and the exact sum, give 1 + 2 or 1 + 1 ulp.
+        {"neighbours summed in order", 2.0f, 1.0f,
+         {0x1p-24f, 0x1.000002p+0f, -0x1p-24f, 0x1p-23f},
+         {0.0f, 0.0f}, {0x1.47ae1cp-5f, 0x1.000006p+1f}},
+        // k = 0.02 x 400 / 3.3^2 in double: in float it comes out 1 ulp off.
+        {"k in double", 3.3f, 1.0f, {1.0f, 0.0f, 0.0f, 0.0f},
+         {0.0f, 0.0f}, {0x1.e17098p-7f, 0x1.781ff8p-1f}},
         // (s - 4H) k + V with s = 2^-28, H = 1, V = 8, k = 2: 2^-27, not 0.
-        HeightField &field = *makeField(c);
+        {"velocity in double", 2.0f, 1.0f, {0x1p-30f, 0x1p-30f, 0x1p-30f, 0x1p-30f},
+         {1.0f, 8.0f}, {1.0f, 0x1p-27f}},
+        // dt V + H with dt V just above half an ulp of 1: rounds up only in double.
+        {"height in double", 2.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+         {1.0f, 0x1.900002p-19f}, {0x1.000002p+0f, 0x1.900002p-19f}},
+        // (dt V + H) x 0.8 rounded once; rounding dt V + H first gives 1 ulp more.
+        {"damped before rounding", 2.0f, 0.8f, {1.0f, 1.0f, 1.0f, 1.0f},
+         {1.0f, 0x1.166666p+3f}, {0x1.e0ded2p-1f, 0x1.166666p+3f}},
+    };
+    for (const RoundingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeightField &field = flatField(c.spacing, c.heightDamping);
         const int i = 10, j = 10;
-        field.current[i][j] = {1.0f, 8.0f};
-        for (const auto &n : {&field.current[i + 1][j], &field.current[i - 1][j],
-                              &field.current[i][j + 1], &field.current[i][j - 1]})
-            n->height = std::ldexp(1.0f, -30);
+        field.current[i][j] = c.before;
+        field.current[i + 1][j].height = c.neighbours[0];
+        field.current[i - 1][j].height = c.neighbours[1];
+        field.current[i][j + 1].height = c.neighbours[2];
+        field.current[i][j - 1].height = c.neighbours[3];
         field.step(kDt);
-        EXPECT_EQ(field.current[i][j].velocity, std::ldexp(1.0f, -27));
-    }
-    {
-        // dt V + H with dt V just above half an ulp of 1: rounds up only
-        // when the sum is formed in double.
-        HeightField &field = *makeField(c);
-        const int i = 10, j = 10;
-        for (int a = i - 1; a <= i + 1; ++a)
-            for (int b = j - 1; b <= j + 1; ++b) field.current[a][b].height = 1.0f;
-        field.current[i][j].velocity = 0x1.900002p-19f;
-        field.step(kDt);
-        EXPECT_EQ(field.current[i][j].velocity, 0x1.900002p-19f);
-        EXPECT_EQ(field.current[i][j].height, 0x1.000002p+0f);
+        EXPECT_TRUE(sameBits(field.current[i][j].velocity, c.after.velocity));
+        EXPECT_TRUE(sameBits(field.current[i][j].height, c.after.height));
     }
 }
 
@@ -128,8 +136,8 @@ struct EdgeCase {
     int ghost[2];  // the cell's neighbour in the ghost ring
 };
 
-TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
-    HeightField &probe = *makeField(kRainVariants[2]);
+TEST(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
+    HeightField &probe = flatField(2.0f);
     const int nx = probe.nx, ny = probe.ny, mid = 17;
     const EdgeCase edges[] = {
         {"low x", {1, mid}, {0, mid}},
@@ -139,7 +147,7 @@ TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
     };
     for (const EdgeCase &edge : edges) {
         SCOPED_TRACE(edge.name);
-        HeightField &field = *makeField(kRainVariants[2]);
+        HeightField &field = flatField(2.0f);
         WaterCell &cell = field.current[edge.cell[0]][edge.cell[1]];
         WaterCell &ghost = field.current[edge.ghost[0]][edge.ghost[1]];
         cell.height = 1.0f;
@@ -160,8 +168,8 @@ TEST_F(HeightFieldTest, GhostTakesTheEdgeCellsOldHeightAndFeedsItBackNextStep) {
     }
 }
 
-TEST_F(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
-    HeightField &field = *makeField(kRainVariants[2]);
+TEST(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
+    HeightField &field = flatField(2.0f);
     const int j = 12;
     field.current[0][j].height = 1.0f;
     field.step(kDt);
@@ -172,10 +180,10 @@ TEST_F(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
     EXPECT_FLOAT_EQ(field.current[0][j].height, 0.04f);
 }
 
-TEST_F(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
+TEST(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
-        HeightField &field = *makeField(variant);
+        HeightField &field = makeField(variant);
         const int nx = field.nx, ny = field.ny;
         field.current[1][1].height = 1.0f;
         field.current[nx][ny].height = -1.0f;
@@ -195,10 +203,10 @@ TEST_F(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
     }
 }
 
-TEST_F(HeightFieldTest, WaterAtRestStaysAtRest) {
+TEST(HeightFieldTest, WaterAtRestStaysAtRest) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
-        HeightField &field = *makeField(variant);
+        HeightField &field = makeField(variant);
         for (int n = 0; n < 100; ++n) field.step(kDt);
         for (const auto &row : field.current)
             for (const WaterCell &cell : row) {
@@ -209,63 +217,69 @@ TEST_F(HeightFieldTest, WaterAtRestStaysAtRest) {
     }
 }
 
-TEST_F(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
+TEST(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
-        HeightField &field = *makeField(variant);
+        const VariantExpectation *expected = expectationFor(variant);
+        if (!expected) continue;
+        HeightField &field = makeField(variant);
         for (int i = 1; i <= field.nx; ++i)
             for (int j = 1; j <= field.ny; ++j)
                 field.current[i][j] = {std::sin(0.3f * i) * std::cos(0.2f * j), 0.1f * (i - j)};
         const auto before = field.current;
         field.step(0.0f);
+        // H x d of two floats is exact in double, so one rounding of it is
+        // the float product.
         for (int i = 1; i <= field.nx; ++i)
             for (int j = 1; j <= field.ny; ++j) {
                 ASSERT_EQ(field.current[i][j].velocity, before[i][j].velocity);
-                if (variant.heightDamping != 1.0f)
-                    ASSERT_FLOAT_EQ(field.current[i][j].height,
-                                    before[i][j].height * variant.heightDamping);
-                else
-                    ASSERT_EQ(field.current[i][j].height, before[i][j].height);
+                ASSERT_EQ(field.current[i][j].height,
+                          before[i][j].height * expected->heightDamping);
             }
     }
 }
 
 struct GridCase {
+    const char *name;
     int yMin, yMax;
     float spacing;
     int nx, ny;
     float lastX, lastY;  // the far corner of the vertices
 };
 
-TEST_F(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
+TEST(HeightFieldTest, VerticesCoverTheGridOneSpacingShortOfTheUpperBounds) {
     const GridCase cases[] = {
-        {-50, 50, 2.0f, 50, 50, 48.0f, 48.0f},
-        {-50, 50, 1.0f, 100, 100, 49.0f, 49.0f},
-        {-50, 50, 3.0f, 33, 33, 46.0f, 46.0f},  // 100 / 3 truncates
-        {-20, 20, 2.0f, 50, 20, 48.0f, 18.0f},  // not square: rows run along y
+        {"spacing 2", -50, 50, 2.0f, 50, 50, 48.0f, 48.0f},
+        {"spacing 1", -50, 50, 1.0f, 100, 100, 49.0f, 49.0f},
+        {"spacing 3 truncates 100 / 3", -50, 50, 3.0f, 33, 33, 46.0f, 46.0f},
+        {"not square: rows run along y", -20, 20, 2.0f, 50, 20, 48.0f, 18.0f},
+        // -50 + 332 x 0.3f rounded once; in float, 1 ulp more.
+        {"spacing 0.3 rounds once", -50, 50, 0.3f, 333, 333, 0x1.8ccccep+5f, 0x1.8ccccep+5f},
     };
     for (const GridCase &c : cases) {
-        SCOPED_TRACE(c.spacing);
+        SCOPED_TRACE(c.name);
         HeightField field(-50, 50, c.yMin, c.yMax, c.spacing);
         ASSERT_EQ(field.nx, c.nx);
         ASSERT_EQ(field.ny, c.ny);
         ASSERT_EQ(field.current.size(), size_t(c.nx + 2));
         ASSERT_EQ(field.next[0].size(), size_t(c.ny + 2));
         field.reset();
+        // Each coordinate from the integer bound and the float spacing,
+        // rounded once.
         for (int i = 0; i < c.nx; ++i)
             for (int j = 0; j < c.ny; ++j) {
                 const float *v = field.vertices + 3 * (i * c.ny + j);
-                ASSERT_EQ(v[0], -50.0f + i * c.spacing);
-                ASSERT_EQ(v[1], c.yMin + j * c.spacing);
+                ASSERT_TRUE(sameBits(v[0], static_cast<float>(-50 + i * double(c.spacing))));
+                ASSERT_TRUE(sameBits(v[1], static_cast<float>(c.yMin + j * double(c.spacing))));
                 ASSERT_EQ(v[2], 0.0f);
             }
         const float *last = field.vertices + 3 * (c.nx * c.ny - 1);
-        EXPECT_EQ(last[0], c.lastX);
-        EXPECT_EQ(last[1], c.lastY);
+        EXPECT_TRUE(sameBits(last[0], c.lastX));
+        EXPECT_TRUE(sameBits(last[1], c.lastY));
     }
 }
 
-TEST_F(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
+TEST(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
     HeightField field(-50, 50, -20, 20, 2.0f);
     field.reset();
     field.current[7][3].height = 1.0f;
@@ -276,7 +290,7 @@ TEST_F(HeightFieldTest, NonSquareGridWritesEachHeightToItsOwnVertex) {
     EXPECT_EQ(field.vertices[3 * (6 * field.ny + 2) + 2], field.current[7][3].height);
 }
 
-TEST_F(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
+TEST(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
     for (float spacing : {0.0f, -1.0f, NAN, 200.0f}) {
         SCOPED_TRACE(spacing);
         HeightField field(-50, 50, -50, 50, spacing);
@@ -288,8 +302,8 @@ TEST_F(HeightFieldTest, SpacingThatGivesNoWholeCellMakesAnEmptyGrid) {
     }
 }
 
-TEST_F(HeightFieldTest, ResetMidRunFlattensBothBuffersAndTheVertices) {
-    HeightField &field = *makeField(kRainVariants[1]);
+TEST(HeightFieldTest, ResetMidRunFlattensBothBuffersAndTheVertices) {
+    HeightField &field = flatField(1.0f);
     field.current[30][40].height = 2.0f;
     field.current[1][5].height = -1.0f;
     for (int n = 0; n < 10; ++n) field.step(kDt);
@@ -326,8 +340,8 @@ struct TouchLog {
     }
 };
 
-TEST_F(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
-    HeightField &field = *makeField(kRainVariants[0]);
+TEST(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
+    HeightField &field = flatField(2.0f);
     SoSeparator *scene = field.buildScene();
     scene->ref();
     TouchLog log(field);
@@ -341,7 +355,7 @@ TEST_F(HeightFieldTest, StepTouchesPointThenVertexAndResetTheOtherWay) {
     scene->unref();
 }
 
-TEST_F(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
+TEST(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
     HeightField field(-50, 50, -20, 20, 2.0f);  // nx 50, ny 20
     field.reset();
     SoSeparator *scene = field.buildScene();

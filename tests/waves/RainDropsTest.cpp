@@ -1,6 +1,5 @@
 #include "waves/RainDrops.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -13,49 +12,46 @@
 #include <ctime>
 #include <set>
 
+#include "tests/waves/WaveTestSupport.h"
 #include "waves/RainVariants.h"
 
 namespace {
-
-class RainDropsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
 
 void resetToSpawnBox(RainDrops &rain) {
     rain.reset(spawnXMin, spawnXMax, spawnYMin, spawnYMax, dropZMin, dropZMax);
 }
 
-TEST_F(RainDropsTest, DrawsCoverExactlyZeroTo32767) {
+TEST(RainDropsTest, DrawsCoverExactlyZeroTo32767) {
     std::srand(1);
-    int lowest = RainDrops::kDrawMax, highest = 0;
+    int lowest = RainDrops::kRandomMax, highest = 0;
     for (int n = 0; n < 1000000; ++n) {
         const int r = RainDrops::randomDraw();
         ASSERT_GE(r, 0);
-        ASSERT_LE(r, RainDrops::kDrawMax);
+        ASSERT_LE(r, RainDrops::kRandomMax);
         lowest = std::min(lowest, r);
         highest = std::max(highest, r);
     }
     EXPECT_EQ(lowest, 0);
-    EXPECT_EQ(highest, RainDrops::kDrawMax);
+    EXPECT_EQ(highest, RainDrops::kRandomMax);
 }
 
 struct ScaleCase {
     int r, lo, hi, expected;
 };
 
-TEST_F(RainDropsTest, ScaledDrawTruncatesAndReachesTheTopOnlyAtTheLastDraw) {
+TEST(RainDropsTest, ScaledDrawTruncatesAndReachesTheTopOnlyAtTheLastDraw) {
     const ScaleCase cases[] = {
         {0, 2, 8, 2},           {32766, 2, 8, 7},     {32767, 2, 8, 8},
         {0, -45, 45, -45},      {32766, -45, 45, 44}, {32767, -45, 45, 45},
         {16383, -45, 45, -1},   {5461, 2, 8, 2},      {5462, 2, 8, 3},
     };
-    for (const ScaleCase &c : cases)
-        EXPECT_EQ(RainDrops::scaleDraw(c.r, c.lo, c.hi), c.expected)
-            << "r " << c.r << " in " << c.lo << ".." << c.hi;
+    for (const ScaleCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << " in " << c.lo << ".." << c.hi);
+        EXPECT_EQ(RainDrops::scaleDraw(c.r, c.lo, c.hi), c.expected);
+    }
 }
 
-TEST_F(RainDropsTest, RandomDropDrawsZThenYThenX) {
+TEST(RainDropsTest, RandomDropDrawsZThenYThenX) {
     RainDrops rain(1, dropRadius, dropMass);
     std::srand(42);
     const int rz = RainDrops::randomDraw(), ry = RainDrops::randomDraw(),
@@ -69,7 +65,7 @@ TEST_F(RainDropsTest, RandomDropDrawsZThenYThenX) {
     EXPECT_EQ(drop.mass, dropMass);
 }
 
-TEST_F(RainDropsTest, ResetPlacesEveryDropAtWholeNumbersInsideTheBox) {
+TEST(RainDropsTest, ResetPlacesEveryDropAtWholeNumbersInsideTheBox) {
     RainDrops rain(500, dropRadius, dropMass);
     resetToSpawnBox(rain);
     std::set<float> heights;
@@ -92,7 +88,7 @@ TEST_F(RainDropsTest, ResetPlacesEveryDropAtWholeNumbersInsideTheBox) {
     for (float z = 2; z <= 7; ++z) EXPECT_EQ(heights.count(z), 1u) << z;
 }
 
-TEST_F(RainDropsTest, ResetsInOneSecondRepeatTheDrops) {
+TEST(RainDropsTest, ResetsInOneSecondRepeatTheDrops) {
     RainDrops first(20, dropRadius, dropMass), second(20, dropRadius, dropMass);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::time_t before = std::time(nullptr);
@@ -107,7 +103,7 @@ TEST_F(RainDropsTest, ResetsInOneSecondRepeatTheDrops) {
     FAIL() << "no two resets fell within one second";
 }
 
-TEST_F(RainDropsTest, OneStepOfFall) {
+TEST(RainDropsTest, OneStepOfFall) {
     RainDrops rain(2, dropRadius, dropMass);
     resetToSpawnBox(rain);
     rain.drops[1].position.setValue(-3.0f, 17.0f, 8.0f);
@@ -123,7 +119,21 @@ TEST_F(RainDropsTest, OneStepOfFall) {
     EXPECT_EQ(rain.translations[1]->translation.getValue(), drop.position);
 }
 
-TEST_F(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
+// With mass 0.38 the velocity change (dt / m) x (-9.81 m) comes out 1 ulp
+// away from -9.81 dt, from the other groupings of the same product and from
+// the product formed in double; z + dt v from 0.03 comes out 1 ulp away from
+// the sum formed in double.
+TEST(RainDropsTest, FallRoundsInItsOwnOrder) {
+    RainDrops rain(1, dropRadius, 0.38f);
+    RainDrop &drop = rain.drops[0];
+    drop.position.setValue(0.0f, 0.0f, 0.03f);
+    drop.velocity.setValue(0.0f, 0.0f, 0.0f);
+    rain.step(0.02f);
+    EXPECT_TRUE(sameBits(drop.velocity[2], -0x1.91d15p-3f));
+    EXPECT_TRUE(sameBits(drop.position[2], 0x1.ab3aacp-6f));
+}
+
+TEST(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
     RainDrops rain(3, dropRadius, dropMass);
     resetToSpawnBox(rain);
     SoSeparator *scene = rain.buildScene();
@@ -147,7 +157,7 @@ TEST_F(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
     scene->unref();
 }
 
-TEST_F(RainDropsTest, EmptySetHasEmptyArraysAndJustTheColour) {
+TEST(RainDropsTest, EmptySetHasEmptyArraysAndJustTheColour) {
     RainDrops rain(0, dropRadius, dropMass);
     EXPECT_TRUE(rain.drops.empty());
     EXPECT_TRUE(rain.spheres.empty());

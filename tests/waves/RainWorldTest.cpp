@@ -1,29 +1,34 @@
 #include "waves/RainWorld.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/nodes/SoVertexProperty.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+
+#include "tests/waves/VariantExpectations.h"
+#include "tests/waves/WaveTestSupport.h"
 
 namespace {
 
 constexpr float kDt = 0.02f;  // the program's time step, seconds
 
-class RainWorldTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
-
-// A world with its own spacing and drop count, undamped.
+// A world with its own spacing and drop count, undamped. Fields set by name,
+// so that the row's other fields may change without touching this.
 RainVariant testVariant(float spacing, int dropCount) {
-    return {.program = "test", .summary = "test", .letter = 'T', .gridSpacing = spacing,
-            .dropCount = dropCount, .heightDamping = 1.0f};
+    RainVariant variant = {};
+    variant.program = "test";
+    variant.summary = "test";
+    variant.gridSpacing = spacing;
+    variant.dropCount = dropCount;
+    variant.heightDamping = 1.0f;
+    return variant;
 }
 
 // z of a drop that one step of fall takes from 0 with velocity (0, 0, -20):
@@ -41,44 +46,74 @@ void place(RainDrop &drop, float x, float y, float z, float vz = -20.0f) {
     drop.velocity.setValue(0.0f, 0.0f, vz);
 }
 
+bool isWhole(float value, float lo, float hi) {
+    return value >= lo && value <= hi && value == std::trunc(value);
+}
+
+// Starts at whole numbers 5 units inside the water's edge and 2 to 8 above
+// it, falling at 20 units per second.
 bool isFreshSpawn(const RainDrop &drop) {
-    return drop.velocity == SbVec3f(0.0f, 0.0f, -20.0f) && drop.position[2] >= dropZMin &&
-           drop.position[2] <= dropZMax && drop.position[2] == std::trunc(drop.position[2]);
+    return drop.velocity == SbVec3f(0.0f, 0.0f, -20.0f) && isWhole(drop.position[0], -45, 45) &&
+           isWhole(drop.position[1], -45, 45) && isWhole(drop.position[2], 2, 8);
 }
 
-TEST_F(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
-    const int cells[] = {50, 100, 50, 100};
-    for (size_t v = 0; v < std::size(kRainVariants); ++v) {
-        const RainVariant &variant = kRainVariants[v];
-        SCOPED_TRACE(variant.program);
-        RainWorld world(variant);
-        EXPECT_EQ(world.heightField->nx, cells[v]);
-        EXPECT_EQ(world.heightField->ny, cells[v]);
-        EXPECT_EQ(world.rainDrops->drops.size(), size_t(variant.dropCount));
-        for (const RainDrop &drop : world.rainDrops->drops) {
-            EXPECT_TRUE(isFreshSpawn(drop));
-            EXPECT_GE(drop.position[0], spawnXMin);
-            EXPECT_LE(drop.position[0], spawnXMax);
-        }
-        const float *first = world.heightField->vertices;
-        const float *last = first + 3 * (cells[v] * cells[v] - 1);
-        EXPECT_EQ(SbVec3f(first), SbVec3f(-50.0f, -50.0f, 0.0f));
-        EXPECT_EQ(SbVec3f(last), SbVec3f(cells[v] == 50 ? 48.0f : 49.0f,
-                                         cells[v] == 50 ? 48.0f : 49.0f, 0.0f));
-    }
-    EXPECT_EQ(RainWorld().rainDrops->drops.size(), 50u);  // variant A
+// The next spawn position from the generator as it stands: draws for z, y
+// and x in that order, scaled in int arithmetic onto 2..8 and -45..45.
+SbVec3f nextSpawnPosition() {
+    const int rz = RainDrops::randomDraw(), ry = RainDrops::randomDraw(),
+              rx = RainDrops::randomDraw();
+    return SbVec3f(-45 + rx * 90 / 32767, -45 + ry * 90 / 32767, 2 + rz * 6 / 32767);
 }
 
-TEST_F(RainWorldTest, WaveStepUsesTheVariantsDamping) {
-    // Centre of one raised cell after a step: 0.84 at h = 2, 0.36 at h = 1.
+TEST(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
     for (const RainVariant &variant : kRainVariants) {
         SCOPED_TRACE(variant.program);
+        const VariantExpectation *expected = expectationFor(variant);
+        if (!expected) continue;
+        RainWorld world(variant);
+        const int n = expected->cellsPerSide;
+        EXPECT_EQ(world.heightField->nx, n);
+        EXPECT_EQ(world.heightField->ny, n);
+        ASSERT_EQ(world.rainDrops->drops.size(), size_t(expected->dropCount));
+        for (size_t k = 0; k < world.rainDrops->drops.size(); ++k) {
+            const RainDrop &drop = world.rainDrops->drops[k];
+            EXPECT_TRUE(isFreshSpawn(drop));
+            EXPECT_EQ(drop.mass, 2.0f);
+            EXPECT_EQ(world.rainDrops->spheres[k]->radius.getValue(), 0.5f);
+        }
+        const float *first = world.heightField->vertices;
+        const float *last = first + 3 * (n * n - 1);
+        EXPECT_EQ(SbVec3f(first), SbVec3f(-50.0f, -50.0f, 0.0f));
+        EXPECT_EQ(SbVec3f(last), SbVec3f(expected->lastVertex, expected->lastVertex, 0.0f));
+    }
+    if (const VariantExpectation *first = expectationFor(kRainVariants[0])) {
+        EXPECT_EQ(RainWorld().rainDrops->drops.size(), size_t(first->dropCount));
+    }
+}
+
+TEST(RainWorldTest, ResetDrawsEveryDropFromTheSpawnBox) {
+    RainWorld world(testVariant(2.0f, 5));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        world.reset();
+        if (std::time(nullptr) != before) continue;  // straddled a second
+        std::srand(static_cast<unsigned>(before));
+        for (const RainDrop &drop : world.rainDrops->drops)
+            EXPECT_EQ(drop.position, nextSpawnPosition());
+        return;
+    }
+    FAIL() << "no reset fell within one second";
+}
+
+TEST(RainWorldTest, WaveStepUsesTheVariantsDamping) {
+    for (const RainVariant &variant : kRainVariants) {
+        SCOPED_TRACE(variant.program);
+        const VariantExpectation *expected = expectationFor(variant);
+        if (!expected) continue;
         RainWorld world(variant);
         world.heightField->current[25][25].height = 1.0f;
         world.step(kDt);  // every drop is still in the air
-        const float undamped = variant.gridSpacing == 2.0f ? 0.84f : 0.36f;
-        EXPECT_FLOAT_EQ(world.heightField->current[25][25].height,
-                        undamped * variant.heightDamping);
+        EXPECT_FLOAT_EQ(world.heightField->current[25][25].height, expected->centreHeight);
     }
 }
 
@@ -88,7 +123,7 @@ struct LookupCase {
     int i, j;  // 0 where there is no cell
 };
 
-TEST_F(RainWorldTest, CellUnderAPoint) {
+TEST(RainWorldTest, CellUnderAPoint) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const LookupCase cases[] = {
@@ -114,7 +149,7 @@ TEST_F(RainWorldTest, CellUnderAPoint) {
     }
 }
 
-TEST_F(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
+TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     RainWorld world(testVariant(2.0f, 2));
     const float fall = fallInOneStep(kDt);
     RainDrop &onSurface = world.rainDrops->drops[0];
@@ -133,21 +168,35 @@ TEST_F(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     EXPECT_EQ(world.heightField->current[31][31].velocity, 0.0f);
 }
 
-TEST_F(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
+// With mass 3.3 the push (vz m) dt comes out 1 ulp away from vz (m dt),
+// (vz dt) m and the product formed in double.
+TEST(RainWorldTest, PushRoundsInItsOwnOrder) {
+    RainWorld world(testVariant(2.0f, 1));
+    RainDrop &drop = world.rainDrops->drops[0];
+    place(drop, 10.0f, 10.0f, 0.0f);
+    drop.mass = 3.3f;
+    world.step(kDt);
+    ASSERT_TRUE(sameBits(drop.velocity[2], -0x1.4323a2p+4f));
+    EXPECT_TRUE(sameBits(world.heightField->current[31][31].height, -0x1.553c26p+0f));
+    EXPECT_FALSE(isFreshSpawn(drop));
+}
+
+TEST(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
     // dt = 0 leaves the water, the drops and the push at zero; only the
     // re-spawn test acts.
     struct Case {
+        const char *name;
         float z;
         bool respawns;
     };
     const Case cases[] = {
-        {1.0f - dropRadius, true},
-        {std::nextafter(1.0f - dropRadius, 1.0f), false},
-        {-3.0f, true},
-        {1.0f, false},
+        {"0.5 under", 0.5f, true},
+        {"just less than 0.5 under", std::nextafter(0.5f, 1.0f), false},
+        {"deep under", -3.0f, true},
+        {"on the surface", 1.0f, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.z);
+        SCOPED_TRACE(c.name);
         RainWorld world(testVariant(2.0f, 1));
         RainDrop &drop = world.rainDrops->drops[0];
         world.heightField->current[31][31].height = 1.0f;
@@ -161,7 +210,39 @@ TEST_F(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
     }
 }
 
-TEST_F(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
+TEST(RainWorldTest, RespawnTestSeesTheHeightLeftByThisDropsPush) {
+    // After its fall the drop is 1.004 under still water: more than 0.5
+    // under the surface before its push of -0.808, less than 0.5 under after.
+    RainWorld world(testVariant(2.0f, 1));
+    RainDrop &drop = world.rainDrops->drops[0];
+    place(drop, 10.0f, 10.0f, -0.6f);
+    world.step(kDt);
+    EXPECT_FALSE(isFreshSpawn(drop));
+    EXPECT_FLOAT_EQ(drop.position[2], -1.003924f);
+    EXPECT_FLOAT_EQ(world.heightField->current[31][31].height, -0.807848f);
+}
+
+TEST(RainWorldTest, RespawnDrawsOnWithoutReseedingAndLeavesTheNodesToTheNextStep) {
+    RainWorld world(testVariant(2.0f, 2));
+    RainDrops &rain = *world.rainDrops;
+    place(rain.drops[0], 20.0f, 10.0f, 100.0f);  // in the air throughout
+    place(rain.drops[1], -20.0f, 10.0f, -10.0f);
+    std::srand(4242);
+    world.step(kDt);
+    std::srand(4242);
+    EXPECT_EQ(rain.drops[1].position, nextSpawnPosition());
+    EXPECT_TRUE(isFreshSpawn(rain.drops[1]));
+    // The node still shows where the drop went under.
+    const SbVec3f shown = rain.translations[1]->translation.getValue();
+    EXPECT_EQ(shown[0], -20.0f);
+    EXPECT_EQ(shown[1], 10.0f);
+    EXPECT_LT(shown[2], -10.0f);
+
+    world.step(kDt);
+    EXPECT_EQ(rain.translations[1]->translation.getValue(), rain.drops[1].position);
+}
+
+TEST(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
     // x = -44 and -43 both fall on the grid point x = -44 at h = 2.
     const float fall = fallInOneStep(kDt);
     {
@@ -188,25 +269,23 @@ TEST_F(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
         EXPECT_TRUE(isFreshSpawn(rain.drops[0]));
         EXPECT_TRUE(isFreshSpawn(rain.drops[1]));
         const float vz = -20.0f - 9.81f * kDt;
-        const float onePush = vz * dropMass * kDt;
+        const float onePush = vz * 2.0f * kDt;
         EXPECT_FLOAT_EQ(world.heightField->current[4][26].height, onePush + onePush);
     }
 }
 
-TEST_F(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
-    struct Case {
-        float x;
-        int hCoarse, hFine;  // cell index at h = 2 and h = 1
-    };
-    const Case cases[] = {{-45.0f, 3, 6}, {45.0f, 48, 96}};
+TEST(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
     for (const RainVariant &variant : kRainVariants) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << variant.program << " x = y = " << c.x);
+        const VariantExpectation *expected = expectationFor(variant);
+        if (!expected) continue;
+        for (int side = 0; side < 2; ++side) {
+            const float x = side == 0 ? -45.0f : 45.0f;
+            SCOPED_TRACE(testing::Message() << variant.program << " x = y = " << x);
             RainWorld world(variant);
             for (RainDrop &drop : world.rainDrops->drops) place(drop, 0.0f, 0.0f, 100.0f);
-            place(world.rainDrops->drops[0], c.x, c.x, -5.0f);
+            place(world.rainDrops->drops[0], x, x, -5.0f);
             world.step(kDt);
-            const int i = variant.gridSpacing == 2.0f ? c.hCoarse : c.hFine;
+            const int i = expected->spawnCells[side];
             HeightField &field = *world.heightField;
             EXPECT_LT(field.current[i][i].height, 0.0f);
             int pushed = 0;
@@ -217,7 +296,7 @@ TEST_F(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
     }
 }
 
-TEST_F(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
+TEST(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
     RainWorld world(kRainVariants[1]);
     for (RainDrop &drop : world.rainDrops->drops) place(drop, drop.position[0], drop.position[1], -1.0f);
     for (int n = 0; n < 30; ++n) world.step(kDt);
@@ -237,7 +316,7 @@ TEST_F(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
     }
 }
 
-TEST_F(RainWorldTest, SceneHoldsTheWaterThenTheDrops) {
+TEST(RainWorldTest, SceneHoldsTheWaterThenTheDrops) {
     RainWorld world;
     SoSeparator *scene = world.buildScene();
     EXPECT_EQ(scene->getRefCount(), 0);
@@ -249,7 +328,7 @@ TEST_F(RainWorldTest, SceneHoldsTheWaterThenTheDrops) {
     ASSERT_NE(drops, nullptr);
     ASSERT_EQ(water->getNumChildren(), 6);
     EXPECT_EQ(water->getChild(3), static_cast<SoNode *>(world.heightField->vertexPropertyNode));
-    EXPECT_EQ(drops->getNumChildren(), 1 + kRainVariants[0].dropCount);
+    EXPECT_EQ(drops->getNumChildren(), 1 + int(world.rainDrops->drops.size()));
     EXPECT_NE(dynamic_cast<SoBaseColor *>(drops->getChild(0)), nullptr);
     EXPECT_EQ(water->getRefCount(), 1);
     EXPECT_EQ(drops->getRefCount(), 1);
