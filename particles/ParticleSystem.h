@@ -38,9 +38,9 @@ public:
     void endMoves();
 
     // One uniform draw in 0..kRandomMax from the C library generator.
-    static int drawRandom();
+    static int randomDraw();
     // A draw r in 0..kRandomMax mapped onto lo..hi, both ends included.
-    static float randomCoordinate(float lo, float hi, int r);
+    static float scaleDraw(int r, float lo, float hi);
 
     uint32_t count;
     SbVec3f centroid;
