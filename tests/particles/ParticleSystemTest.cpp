@@ -391,7 +391,7 @@ TEST_F(ParticleSystemForces, NearCoincidentPairPushesApartWithTheLimitedForce) {
     };
     const Case cases[] = {
         {"a thousandth apart", SbVec3f(0, 0, 0), SbVec3f(1e-3f, 0, 0), true},
-        {"length of the sum overflows", SbVec3f(0.3f, -0.2f, 0.1f), SbVec3f(1e-5f, -2e-5f, 1e-5f),
+        {"length of the sum overflows", SbVec3f(0.3f, -0.2f, 0.1f), SbVec3f(5e-6f, -5e-6f, 5e-6f),
          true},
         {"one ulp apart at one", SbVec3f(1, 1, 1), SbVec3f(0x1p-23f, 0, 0), true},
         {"term overflows along an axis", SbVec3f(0, 0, 0), SbVec3f(0, 0, 1e-8f), true},
@@ -406,8 +406,10 @@ TEST_F(ParticleSystemForces, NearCoincidentPairPushesApartWithTheLimitedForce) {
         ASSERT_EQ(system.cellIndex(p()), 7u);
         system.cells[7] = {&q()};
         const SbVec3f force = system.totalForce(p());
-        ASSERT_TRUE(std::isfinite(force[0]) && std::isfinite(force[1]) && std::isfinite(force[2]))
-            << ::testing::PrintToString(force);
+        if (!(std::isfinite(force[0]) && std::isfinite(force[1]) && std::isfinite(force[2]))) {
+            ADD_FAILURE() << "force " << ::testing::PrintToString(force);
+            continue;
+        }
         if (!c.pushes) {
             EXPECT_EQ(force, SbVec3f(0, 0, -kWeight));
             continue;
