@@ -20,8 +20,9 @@ constexpr float kDt = 0.05f;  // seconds, the shell's step
 
 TEST(ParticleWorld, DefaultBuildStartsAtRestAboveTheBox) {
     ParticleWorld world;
-    ASSERT_EQ(world.particleSystem->count, kParticleBuilds[0].particleCount);
-    EXPECT_EQ(world.particleSystem->particles.size(), 100u);
+    const unsigned count = kParticleBuilds[0].particleCount;
+    ASSERT_EQ(world.particleSystem->count, count);
+    EXPECT_EQ(world.particleSystem->particles.size(), count);
     EXPECT_EQ(world.box->width, 5.0f);
     EXPECT_EQ(world.box->depth, 5.0f);
     EXPECT_EQ(world.box->height, 5.0f);
@@ -34,7 +35,7 @@ TEST(ParticleWorld, DefaultBuildStartsAtRestAboveTheBox) {
         EXPECT_LE(p->position[2], 10.0f);
         EXPECT_EQ(p->velocity, SbVec3f(0, 0, 0));
     }
-    EXPECT_EQ(totalEntries(*world.particleSystem), 100u);
+    EXPECT_EQ(totalEntries(*world.particleSystem), count);
 }
 
 #if defined(__GLIBC__)
@@ -86,17 +87,20 @@ TEST(ParticleWorld, CentroidCountsPositionBeforeTheFloor) {
 }
 
 TEST(ParticleWorld, FirstStepAfterResetListsEveryParticleOnce) {
-    ParticleWorld world(100);
-    ParticleSystem &system = *world.particleSystem;
-    world.step(kDt);
-    EXPECT_EQ(totalEntries(system), 100u);
-    for (unsigned i = 0; i < system.count; ++i) {
-        const Particle *p = system.particles[i];
-        int listings = 0;
-        for (const auto &cell : system.cells)
-            listings += static_cast<int>(std::count(cell.begin(), cell.end(), p));
-        EXPECT_EQ(listings, 1) << "particle " << i;
-        EXPECT_EQ(system.translations[i]->translation.getValue(), p->position);
+    for (const ParticleBuild &build : kParticleBuilds) {
+        SCOPED_TRACE(build.program);
+        ParticleWorld world(build.particleCount);
+        ParticleSystem &system = *world.particleSystem;
+        world.step(kDt);
+        EXPECT_EQ(totalEntries(system), build.particleCount);
+        for (unsigned i = 0; i < system.count; ++i) {
+            const Particle *p = system.particles[i];
+            int listings = 0;
+            for (const auto &cell : system.cells)
+                listings += static_cast<int>(std::count(cell.begin(), cell.end(), p));
+            EXPECT_EQ(listings, 1) << "particle " << i;
+            EXPECT_EQ(system.translations[i]->translation.getValue(), p->position);
+        }
     }
 }
 
