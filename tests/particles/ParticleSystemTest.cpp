@@ -73,7 +73,7 @@ TEST(ParticleSystemRandom, ScaledDrawRoundsProductThenQuotient) {
         float lo, hi;
         float expected;
     };
-    // The inner draws' bits were worked out apart, in single precision: lo +
+    // The inner draws' bits were worked out separately, in single precision: lo +
     // (r x (hi - lo)) / 32767, each step rounded. Taking (hi - lo) / 32767 or
     // r / 32767 first, or the sum in double, ends one or two ulp away.
     const Case cases[] = {
@@ -295,7 +295,7 @@ TEST_F(ParticleSystemForces, PairTermsInListOrderToTheBit) {
     r().position.setValue(-0.5f, 0.4f, -0.6f);
     s().position.setValue(-0.2f, -0.6f, 0.4f);
     system.cells[7] = {&q(), &r(), &s()};
-    // Worked out apart in single precision: r^4 as r^2 x r^2, then 1/r^4 -
+    // Worked out separately in single precision: r^4 as r^2 x r^2, then 1/r^4 -
     // 1/r^2 over r, the terms added front to back. r^4 as r^3 x r or as a
     // power, 1/r^4 as (1/r^2)^2, the direction d / r times the magnitude, or
     // the terms added back to front each move some component by an ulp.
@@ -328,7 +328,7 @@ TEST_F(ParticleSystemForces, TotalAddsGravityThenDampingThenPairToTheBit) {
     q().position.setValue(-0.8f, -0.8f, 0.3f);
     p().velocity.setValue(-31, 23.8f, -34.9f);
     system.cells[7] = {&q()};
-    // Worked out apart in single precision: (G + D) + P. G + (D + P), or
+    // Worked out separately in single precision: (G + D) + P. G + (D + P), or
     // the pair term first, ends an ulp away in z.
     EXPECT_EQ(system.totalForce(p()), SbVec3f(0x1.e76074p+2f, -0x1.856c58p+2f, -0x1.423222p+5f));
 }

@@ -40,7 +40,7 @@ TEST(ParticleWorld, DefaultBuildStartsAtRestAboveTheBox) {
 
 #if defined(__GLIBC__)
 TEST(ParticleWorld, PinnedClockGivesTheExpectedStart) {
-    // Worked out apart from glibc's rand() after srand(1700000000), its top
+    // Worked out separately, with glibc's rand() after srand(1700000000), its top
     // 15 bits taken as each draw, z then y then x, and the world's ranges in
     // single precision; the centroid sums the 100 starts in index order and
     // multiplies by 1/100, as Coin divides a vector. A narrower range, the
@@ -121,7 +121,7 @@ TEST(ParticleWorld, StepIntegratesAndAveragesToTheBit) {
     for (auto &cell : system.cells)
         cell.clear();
     world.step(kDt);
-    // Worked out apart in single precision: v + (dt / m) x F, then x + dt x
+    // Worked out separately in single precision: v + (dt / m) x F, then x + dt x
     // the new v, and the centroid as the positions' sum times 1/3.
     // (dt x F) / m moves z of the velocity by an ulp, the old velocity moves
     // the position, and a true division or a sum in double move the centroid.
