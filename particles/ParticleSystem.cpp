@@ -1,10 +1,14 @@
 #include "particles/ParticleSystem.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
 
-#if defined(__SSE2__)
+// KESTREL_SCALAR_PAIR_TERMS builds the plain loop even where SSE2 is there,
+// so that both paths can be tested.
+#if defined(__SSE2__) && !defined(KESTREL_SCALAR_PAIR_TERMS)
+#define KESTREL_SSE_PAIR_TERMS 1
 #include <emmintrin.h>
 #endif
 
@@ -25,11 +29,37 @@ constexpr float kCellScale = 4.0f;        // scene units per unit of the cell co
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
 const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
 
+// The total force of p, its pair terms taken in double: for a pair closer
+// than about 1e-5 a single-precision term or the length of the sum
+// overflows, yet in double every term of a pair whose single-precision
+// distance is greater than 0 is finite (below 1e90). Pairs are skipped as
+// the single-precision sum skips them; the sum is then limited as usual.
+SbVec3f limitedInDouble(const Particle &p, const std::vector<Particle *> &cell,
+                        const SbVec3f &gravityAndDamping, float limit) {
+    double total[3] = {gravityAndDamping[0], gravityAndDamping[1], gravityAndDamping[2]};
+    for (const Particle *q : cell) {
+        const SbVec3f d = p.position - q->position;
+        if (!(d.length() > 0.0f))
+            continue;
+        const double dx = d[0], dy = d[1], dz = d[2];
+        const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double r2 = r * r;
+        const double f = (1.0 / (r2 * r2) - 1.0 / r2) / r;
+        total[0] += dx * f;
+        total[1] += dy * f;
+        total[2] += dz * f;
+    }
+    const double length = std::hypot(total[0], total[1], total[2]);  // no overflow on the way
+    const double scale = length > limit ? limit / length : 1.0;
+    return SbVec3f(static_cast<float>(total[0] * scale), static_cast<float>(total[1] * scale),
+                   static_cast<float>(total[2] * scale));
+}
+
 }  // namespace
 
 ParticleSystem::ParticleSystem(unsigned count) : count(count) {}
 
-int ParticleSystem::drawRandom() {
+int ParticleSystem::randomDraw() {
     // glibc's rand() spans 0..2^31-1. Keeping its top 15 bits gives every
     // value of 0..32767 exactly 2^16 sources, and the high bits of glibc's
     // additive generator are its best ones. Reduces to rand() itself where
@@ -38,7 +68,7 @@ int ParticleSystem::drawRandom() {
     return std::rand() / kDivisor;
 }
 
-float ParticleSystem::randomCoordinate(float lo, float hi, int r) {
+float ParticleSystem::scaleDraw(int r, float lo, float hi) {
     return lo + static_cast<float>(r) * (hi - lo) / static_cast<float>(kRandomMax);
 }
 
@@ -64,9 +94,9 @@ void ParticleSystem::reset(float xMin, float xMax, float yMin, float yMax, float
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     for (uint32_t i = 0; i < count; ++i) {
         Particle *p = particles[i];
-        const float z = randomCoordinate(zMin, zMax, drawRandom());
-        const float y = randomCoordinate(yMin, yMax, drawRandom());
-        const float x = randomCoordinate(xMin, xMax, drawRandom());
+        const float z = scaleDraw(randomDraw(), zMin, zMax);
+        const float y = scaleDraw(randomDraw(), yMin, yMax);
+        const float x = scaleDraw(randomDraw(), xMin, xMax);
         p->position.setValue(x, y, z);
         p->previousPosition.setValue(0.0f, 0.0f, 0.0f);
         centroid += p->position;
@@ -97,7 +127,7 @@ unsigned ParticleSystem::cellIndex(const Particle &p) const {
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {
     const std::vector<Particle *> &cell = cells[cellIndex(p)];
-#if defined(__SSE2__)
+#if KESTREL_SSE_PAIR_TERMS
     // Four terms at a time. SSE rounds each lane of a subtraction,
     // multiplication, division and square root exactly as the scalar
     // operation does, so every term has the bits of the scalar formula below;
@@ -170,7 +200,12 @@ SbVec3f ParticleSystem::totalForce(const Particle &p) const {
     SbVec3f total = gravity + damping + pairForce(p);
     const float length = total.length();
     const float weight = gravity.length();
-    // A NaN length fails the test and leaves the force as it is.
+    // An infinite or NaN length: a near-coincident pair overflowed (a term,
+    // the sum or its length), which would leave the force NaN or, cut by an
+    // infinite length, zero. Taken again in double, where it is finite.
+    if (!std::isfinite(length))
+        return limitedInDouble(p, cells[cellIndex(p)], gravity + damping,
+                               kForceLimitFactor * weight);
     if (length > kForceLimitFactor * weight)
         total = total / length * kForceLimitFactor * weight;
     return total;

@@ -25,6 +25,9 @@ public:
     // units); the first call also creates the particles and their nodes.
     void reset(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax);
     unsigned cellIndex(const Particle &p) const;  // 0..kCellCount-1
+    // Terms of pairs closer than about 1e-5 overflow single precision: the
+    // sum may then be infinite or NaN. totalForce takes such a force again
+    // in double and stays finite, limited to twice the weight.
     SbVec3f pairForce(const Particle &p) const;
     SbVec3f totalForce(const Particle &p) const;
     SoSeparator *buildScene();  // reference count zero on return
@@ -38,9 +41,9 @@ public:
     void endMoves();
 
     // One uniform draw in 0..kRandomMax from the C library generator.
-    static int drawRandom();
+    static int randomDraw();
     // A draw r in 0..kRandomMax mapped onto lo..hi, both ends included.
-    static float randomCoordinate(float lo, float hi, int r);
+    static float scaleDraw(int r, float lo, float hi);
 
     uint32_t count;
     SbVec3f centroid;

@@ -9,8 +9,8 @@ ticks="${1:-1000000}"
 build="${KESTREL_LONGRUN_BUILD:-build/hard}"
 scripts/deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrel_longrun_test
-test_binary="$build/tests/longrun/kestrel_longrun_test"
+cmake --build "$build" -j"$(nproc)" --target longrun_test
+test_binary="$build/tests/longrun/longrun_test"
 
 filters="$("$test_binary" --gtest_list_tests | awk '
     /^[^ ]/ { suite = $1 }

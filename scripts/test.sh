@@ -6,8 +6,8 @@
 #    headless tests, and the programs started without a usable display and
 #    under random input (the screenshot sessions are left to the plain build:
 #    their timing does not hold in a build this much slower).
-# Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
-# KESTREL_ASAN_BUILD move them).
+# Build trees: build/test, build/asan and build/scalar (KESTREL_TEST_BUILD,
+# KESTREL_ASAN_BUILD and KESTREL_SCALAR_BUILD move them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -36,4 +36,12 @@ ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1" \
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
+
+# The plain pair-term loop that SSE2 builds replace gives the same bits: the
+# digest and the particle tests again, on a small build of it.
+scalar="${KESTREL_SCALAR_BUILD:-build/scalar}"
+cmake -S . -B "$scalar" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SCALAR_PAIR_TERMS=ON >/dev/null
+cmake --build "$scalar" -j"$jobs" --target particles_test digest_test
+"$scalar/tests/particles/particles_test" --gtest_brief=1 || status=1
+"$scalar/tests/digest/digest_test" --gtest_brief=1 || status=1
 exit "$status"

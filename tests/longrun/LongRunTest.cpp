@@ -1,12 +1,11 @@
 // The seven worlds run headless for many ticks at their programs' time steps:
-// every value stays finite and the process stops taking memory once warmed
-// up. How full the particle box's cell lists get and whether a particle ever
-// ends a tick outside the walls are recorded as figures. Each world is kept
+// every value stays finite, no tick ends with a particle outside the box's
+// walls or under its floor, and the process stops taking memory once warmed
+// up. How full the particle box's cell lists get is recorded as figures. Each world is kept
 // for the life of the process, under a referenced root, as the program keeps
 // it. KESTREL_LONGRUN_TICKS sets the length (10^4 unless set; the full
 // 10^6-tick run is scripts/longrun.sh). The figures are printed and recorded.
 
-#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
@@ -45,8 +44,9 @@ long tickCount() {
     return (*end == '\0' && ticks > 0) ? ticks : kDefaultTicks;
 }
 
-// Memory is taken while the world finds its working set (the cell lists'
-// nodes, Coin's caches); from here on it must stay level.
+// Memory is taken while the world finds its working set (Coin's caches, and
+// a cell list that outgrows its first storage); from here on it must stay
+// level.
 long warmUpTicks(long ticks) { return std::max(1L, ticks / 10); }
 
 bool finite(const SbVec3f &v) {
@@ -68,11 +68,6 @@ World *keptWorld(World *world) {
     kept->push_back(world);
     return world;
 }
-
-class LongRunTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SoDB::init(); }
-};
 
 // Memory figures at the end of the warm-up and at the end of the run.
 struct MemoryFigures {
@@ -120,7 +115,7 @@ std::size_t longestList(const ParticleSystem &system) {
     return longest;
 }
 
-class ParticleWorldLongRun : public LongRunTest,
+class ParticleWorldLongRun : public ::testing::Test,
                              public ::testing::WithParamInterface<ParticleBuild> {};
 
 TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
@@ -165,6 +160,7 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     memory.atEnd();
 
     EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
+    EXPECT_EQ(ticksWithParticleOutside, 0) << "ticks ending with a particle outside the walls";
     RecordProperty("ticks", std::to_string(ticks));
     RecordProperty("mostCellEntries", std::to_string(mostEntries));
     RecordProperty("longestCellList", std::to_string(mostInOneList));
@@ -182,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, ParticleWorldLongRun, ::testing::ValuesIn(kPart
                              return std::string(info.param.program);
                          });
 
-class RainWorldLongRun : public LongRunTest, public ::testing::WithParamInterface<RainVariant> {};
+class RainWorldLongRun : public ::testing::Test, public ::testing::WithParamInterface<RainVariant> {};
 
 TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
     const long ticks = tickCount();

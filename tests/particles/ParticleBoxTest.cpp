@@ -1,7 +1,6 @@
 #include "particles/ParticleBox.h"
 
 #include <cmath>
-#include <ostream>
 
 #include <Inventor/SbPlane.h>
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -15,93 +14,94 @@
 
 namespace {
 
-struct CollideCase {
-    const char *name;
-    SbVec3f previousPosition;
-    SbVec3f position;
-    SbVec3f velocity;
-    SbVec3f expectedPosition;
-    SbVec3f expectedVelocity;
-};
-
-void PrintTo(const CollideCase &c, std::ostream *os) { *os << c.name; }
-
-class ParticleBoxCollide : public ::testing::TestWithParam<CollideCase> {
-protected:
-    ParticleBox box{5, 5, 5};
-};
-
-TEST_P(ParticleBoxCollide, ReflectsAtPassedSurfaces) {
-    const CollideCase &c = GetParam();
-    Particle p;
-    p.mass = 5;
-    p.force.setValue(1, 2, 3);
-    p.previousPosition = c.previousPosition;
-    p.position = c.position;
-    p.velocity = c.velocity;
-    box.collide(p);
-    expectNear(p.position, c.expectedPosition);
-    expectNear(p.velocity, c.expectedVelocity);
-    EXPECT_EQ(p.previousPosition, c.previousPosition);
-    EXPECT_EQ(p.mass, 5.0f);
-    EXPECT_EQ(p.force, SbVec3f(1, 2, 3));
-}
-
-const float kRoot2 = std::sqrt(2.0f);
-const float kRoot5 = std::sqrt(5.0f);
-// Speed after the wall x = +2.5 in the corner case: |(-2.8, 2, 0)|.
-const float kCornerSpeed = std::sqrt(2.8f * 2.8f + 2.0f * 2.0f);
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParticleBoxCollide,
-    ::testing::Values(
-        CollideCase{"InsideUntouched", SbVec3f(0, 0, 1), SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0),
-                    SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0)},
-        CollideCase{"UnmovedOutsideUntouched", SbVec3f(0, 0, -1), SbVec3f(0, 0, -1),
-                    SbVec3f(1, 2, 3), SbVec3f(0, 0, -1), SbVec3f(1, 2, 3)},
+TEST(ParticleBox, CollideReflectsAtPassedSurfaces) {
+    const float kRoot2 = std::sqrt(2.0f);
+    const float kRoot5 = std::sqrt(5.0f);
+    // Speed after the wall x = +2.5 in the corner case: |(-2.8, 2, 0)|.
+    const float kCornerSpeed = std::sqrt(2.8f * 2.8f + 2.0f * 2.0f);
+    // A glancing floor impact along (0.1371, 0.1188, 0) where the product of
+    // the two unit vectors rounds to just above 1: clamped, theta is 0 and
+    // half the speed of 5.742 stays along the path. A path this flat meets
+    // the floor at a point known only to a few millionths, hence the slack.
+    const SbVec3f glancingAlong(0.13707233f, 0.11876905f, 0);
+    const float glancingSpeed = SbVec3f(4.34f, 3.76f, 0).length();
+    struct Case {
+        const char *name;
+        SbVec3f previousPosition;
+        SbVec3f position;
+        SbVec3f velocity;
+        SbVec3f expectedPosition;
+        SbVec3f expectedVelocity;
+        float velocityUlps = 8;
+    };
+    const Case cases[] = {
+        {"InsideUntouched", SbVec3f(0, 0, 1), SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0),
+         SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0)},
+        {"UnmovedOutsideUntouched", SbVec3f(0, 0, -1), SbVec3f(0, 0, -1),
+         SbVec3f(1, 2, 3), SbVec3f(0, 0, -1), SbVec3f(1, 2, 3)},
         // Along the normal: u2 is zero, theta is pi/2, only 0.7 across stays.
-        CollideCase{"FloorStraight", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, -0.1f), SbVec3f(0, 0, -4),
-                    SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 2.8f)},
-        CollideCase{"FloorOblique", SbVec3f(0, 0, 0.1f), SbVec3f(0.2f, 0, -0.1f),
-                    SbVec3f(4, 0, -4), SbVec3f(0.2f, 0, 0.1f), SbVec3f(2, 0, 2.8f)},
+        {"FloorStraight", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, -0.1f), SbVec3f(0, 0, -4),
+         SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 2.8f)},
+        {"FloorOblique", SbVec3f(0, 0, 0.1f), SbVec3f(0.2f, 0, -0.1f),
+         SbVec3f(4, 0, -4), SbVec3f(0.2f, 0, 0.1f), SbVec3f(2, 0, 2.8f)},
         // The wall y = +2.5 takes a further 0.7 of both parts.
-        CollideCase{"WallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0.2f, 2.6f, 1), SbVec3f(4, 4, 0),
-                    SbVec3f(0.2f, 2.4f, 1), SbVec3f(1.4f, -1.96f, 0)},
-        CollideCase{"WallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0.2f, -2.6f, 1),
-                    SbVec3f(4, -4, 0), SbVec3f(0.2f, -2.4f, 1), SbVec3f(2, 2.8f, 0)},
-        CollideCase{"WallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.6f, 0.2f, 1), SbVec3f(4, 4, 0),
-                    SbVec3f(2.4f, 0.2f, 1), SbVec3f(-2.8f, 2, 0)},
-        CollideCase{"WallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.6f, -0.2f, 1),
-                    SbVec3f(-4, -4, 0), SbVec3f(-2.4f, -0.2f, 1), SbVec3f(2.8f, -2, 0)},
+        {"WallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0.2f, 2.6f, 1), SbVec3f(4, 4, 0),
+         SbVec3f(0.2f, 2.4f, 1), SbVec3f(1.4f, -1.96f, 0)},
+        {"WallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0.2f, -2.6f, 1),
+         SbVec3f(4, -4, 0), SbVec3f(0.2f, -2.4f, 1), SbVec3f(2, 2.8f, 0)},
+        {"WallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.6f, 0.2f, 1), SbVec3f(4, 4, 0),
+         SbVec3f(2.4f, 0.2f, 1), SbVec3f(-2.8f, 2, 0)},
+        {"WallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.6f, -0.2f, 1),
+         SbVec3f(-4, -4, 0), SbVec3f(-2.4f, -0.2f, 1), SbVec3f(2.8f, -2, 0)},
         // On a positive wall counts as outside: mirrored onto itself, and
         // with P = A = B every direction is zero, so the speed goes.
-        CollideCase{"OnWallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.5f, 0, 1), SbVec3f(2, 0, 0),
-                    SbVec3f(2.5f, 0, 1), SbVec3f(0, 0, 0)},
-        CollideCase{"OnWallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0, 2.5f, 1), SbVec3f(0, 2, 0),
-                    SbVec3f(0, 2.5f, 1), SbVec3f(0, 0, 0)},
+        {"OnWallXPlus", SbVec3f(2.4f, 0, 1), SbVec3f(2.5f, 0, 1), SbVec3f(2, 0, 0),
+         SbVec3f(2.5f, 0, 1), SbVec3f(0, 0, 0)},
+        {"OnWallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0, 2.5f, 1), SbVec3f(0, 2, 0),
+         SbVec3f(0, 2.5f, 1), SbVec3f(0, 0, 0)},
         // On a negative wall or on the floor counts as inside.
-        CollideCase{"OnWallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0),
-                    SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0)},
-        CollideCase{"OnWallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0),
-                    SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0)},
-        CollideCase{"OnFloor", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 0), SbVec3f(0, 0, -2),
-                    SbVec3f(0, 0, 0), SbVec3f(0, 0, -2)},
+        {"OnWallXMinus", SbVec3f(-2.4f, 0, 1), SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0),
+         SbVec3f(-2.5f, 0, 1), SbVec3f(-2, 0, 0)},
+        {"OnWallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0),
+         SbVec3f(0, -2.5f, 1), SbVec3f(0, -2, 0)},
+        {"OnFloor", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, 0), SbVec3f(0, 0, -2),
+         SbVec3f(0, 0, 0), SbVec3f(0, 0, -2)},
         // Out through the corner: x = +2.5 first, then y = +2.5 with the same
         // path line, each at 45 degrees.
-        CollideCase{"CornerTwoWalls", SbVec3f(2.4f, 2.4f, 1), SbVec3f(2.6f, 2.6f, 1),
-                    SbVec3f(4, 4, 0), SbVec3f(2.4f, 2.4f, 1),
-                    SbVec3f(-0.7f * kCornerSpeed * 0.5f / kRoot2,
-                            -0.7f * kCornerSpeed * 0.7f / kRoot2, 0)},
-        CollideCase{"AboveDrawnWalls", SbVec3f(0, 2.4f, 7), SbVec3f(0.2f, 2.6f, 7),
-                    SbVec3f(4, 4, 0), SbVec3f(0.2f, 2.4f, 7), SbVec3f(1.4f, -1.96f, 0)},
-        CollideCase{"GoingUpAboveWalls", SbVec3f(0, 0, 6), SbVec3f(0, 0, 7), SbVec3f(0, 0, 20),
-                    SbVec3f(0, 0, 7), SbVec3f(0, 0, 20)},
+        {"CornerTwoWalls", SbVec3f(2.4f, 2.4f, 1), SbVec3f(2.6f, 2.6f, 1),
+         SbVec3f(4, 4, 0), SbVec3f(2.4f, 2.4f, 1),
+         SbVec3f(-0.7f * kCornerSpeed * 0.5f / kRoot2, -0.7f * kCornerSpeed * 0.7f / kRoot2, 0)},
+        {"AboveDrawnWalls", SbVec3f(0, 2.4f, 7), SbVec3f(0.2f, 2.6f, 7),
+         SbVec3f(4, 4, 0), SbVec3f(0.2f, 2.4f, 7), SbVec3f(1.4f, -1.96f, 0)},
+        {"GoingUpAboveWalls", SbVec3f(0, 0, 6), SbVec3f(0, 0, 7), SbVec3f(0, 0, 20),
+         SbVec3f(0, 0, 7), SbVec3f(0, 0, 20)},
         // Already below the floor and moving parallel to it: the foot of the
         // perpendicular from the start, (0, 0, 0), stands in for the crossing.
-        CollideCase{"ParallelBelowFloor", SbVec3f(0, 0, -0.1f), SbVec3f(0.2f, 0, -0.1f),
-                    SbVec3f(4, 0, 0), SbVec3f(0.2f, 0, 0.1f),
-                    SbVec3f(4 * 2 / kRoot5 * 0.5f, 0, 4 / kRoot5 * 0.7f)}),
-    [](const ::testing::TestParamInfo<CollideCase> &info) { return info.param.name; });
+        {"ParallelBelowFloor", SbVec3f(0, 0, -0.1f), SbVec3f(0.2f, 0, -0.1f),
+         SbVec3f(4, 0, 0), SbVec3f(0.2f, 0, 0.1f),
+         SbVec3f(4 * 2 / kRoot5 * 0.5f, 0, 4 / kRoot5 * 0.7f)},
+        {"GlancingFloorProductAboveOne", SbVec3f(-1.27378595f, 0.0913088322f, 9.40384552e-07f),
+         SbVec3f(-1.13671362f, 0.210077375f, -9.50610684e-08f), SbVec3f(4.34f, 3.76f, 0),
+         SbVec3f(-1.13671362f, 0.210077375f, 9.50610684e-08f),
+         glancingAlong / glancingAlong.length() * glancingSpeed * 0.5f, 64},
+    };
+    const ParticleBox box(5, 5, 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Particle p;
+        p.mass = 5;
+        p.force.setValue(1, 2, 3);
+        p.previousPosition = c.previousPosition;
+        p.position = c.position;
+        p.velocity = c.velocity;
+        box.collide(p);
+        expectNear(p.position, c.expectedPosition);
+        expectNear(p.velocity, c.expectedVelocity, c.velocityUlps);
+        EXPECT_EQ(p.previousPosition, c.previousPosition);
+        EXPECT_EQ(p.mass, 5.0f);
+        EXPECT_EQ(p.force, SbVec3f(1, 2, 3));
+    }
+}
 
 TEST(ParticleBox, PlanesFaceIntoTheBox) {
     const ParticleBox box(4, 6, 3);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -22,60 +21,73 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kWeight = 9.81f * 5.0f;  // of one particle, rounded as the force is
 
-struct CellCase {
-    const char *name;
-    SbVec3f centroid;
-    SbVec3f position;
-    unsigned cell;
-};
-
-void PrintTo(const CellCase &c, std::ostream *os) { *os << c.name; }
-
-class ParticleSystemCellIndex : public ::testing::TestWithParam<CellCase> {};
-
-TEST_P(ParticleSystemCellIndex, FilesPositionInSlab) {
-    const CellCase &c = GetParam();
+TEST(ParticleSystem, CellIndexFilesPositionInSlab) {
+    const SbVec3f origin(0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *name;
+        SbVec3f centroid;
+        SbVec3f position;
+        unsigned cell;
+    };
+    const Case cases[] = {
+        {"at centroid", origin, origin, 7},
+        {"at off centroid", SbVec3f(1, 2, 3), SbVec3f(1, 2, 3), 7},
+        {"off centroid one below", SbVec3f(1, 2, 3), SbVec3f(0, 2, 3), 6},
+        {"below along z", origin, SbVec3f(0, 0, -4), 6},
+        {"below along x", origin, SbVec3f(-1, 0, 0), 6},
+        {"just below centroid", origin, SbVec3f(-0.5f, 0, 0), 6},
+        // s = -0.75: one truncation of the weighted sum, not one per axis.
+        {"mixed axes", origin, SbVec3f(-0.5f, -0.5f, 0), 6},
+        {"mixed axes on boundary", origin, SbVec3f(0, -3, -2), 5},
+        // The weighted sum is exactly 8, one past the last cell.
+        {"sum exactly eight", origin, SbVec3f(1, 0, 0), 7},
+        {"six below", origin, SbVec3f(-6, 0, 0), 1},
+        {"below lowest boundary", origin, SbVec3f(-6.5f, 0, 0), 0},
+        {"well below", origin, SbVec3f(-7.5f, 0, 0), 0},
+        {"far below", origin, SbVec3f(-100, 0, 0), 0},
+        {"far above", origin, SbVec3f(100, 0, 0), 7},
+        {"huge above", origin, SbVec3f(3e38f, 3e38f, 3e38f), 7},
+        {"huge below", origin, SbVec3f(-3e38f, 0, 0), 0},
+        {"beyond int range", origin, SbVec3f(1e10f, 0, 0), 7},
+        {"infinite above", origin, SbVec3f(0, kInf, 0), 7},
+        {"infinite below", origin, SbVec3f(0, 0, -kInf), 0},
+        {"infinities cancel", origin, SbVec3f(kInf, -kInf, 0), 0},
+        {"NaN", origin, SbVec3f(kNaN, 0, 0), 0},
+        {"NaN centroid", SbVec3f(0, kNaN, 0), origin, 0},
+    };
     ParticleSystem system(1);
-    system.centroid = c.centroid;
-    Particle p;
-    p.position = c.position;
-    EXPECT_EQ(system.cellIndex(p), c.cell);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        system.centroid = c.centroid;
+        Particle p;
+        p.position = c.position;
+        EXPECT_EQ(system.cellIndex(p), c.cell);
+    }
 }
 
-const SbVec3f kOrigin(0.0f, 0.0f, 0.0f);
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParticleSystemCellIndex,
-    ::testing::Values(
-        CellCase{"AtCentroid", kOrigin, kOrigin, 7},
-        CellCase{"AtOffCentroid", SbVec3f(1, 2, 3), SbVec3f(1, 2, 3), 7},
-        CellCase{"OffCentroidOneBelow", SbVec3f(1, 2, 3), SbVec3f(0, 2, 3), 6},
-        CellCase{"BelowAlongZ", kOrigin, SbVec3f(0, 0, -4), 6},
-        CellCase{"BelowAlongX", kOrigin, SbVec3f(-1, 0, 0), 6},
-        CellCase{"JustBelowCentroid", kOrigin, SbVec3f(-0.5f, 0, 0), 6},
-        // s = -0.75: one truncation of the weighted sum, not one per axis.
-        CellCase{"MixedAxes", kOrigin, SbVec3f(-0.5f, -0.5f, 0), 6},
-        CellCase{"MixedAxesOnBoundary", kOrigin, SbVec3f(0, -3, -2), 5},
-        CellCase{"SixBelow", kOrigin, SbVec3f(-6, 0, 0), 1},
-        CellCase{"BelowLowestBoundary", kOrigin, SbVec3f(-6.5f, 0, 0), 0},
-        CellCase{"WellBelow", kOrigin, SbVec3f(-7.5f, 0, 0), 0},
-        CellCase{"FarBelow", kOrigin, SbVec3f(-100, 0, 0), 0},
-        CellCase{"FarAbove", kOrigin, SbVec3f(100, 0, 0), 7},
-        CellCase{"HugeAbove", kOrigin, SbVec3f(3e38f, 3e38f, 3e38f), 7},
-        CellCase{"HugeBelow", kOrigin, SbVec3f(-3e38f, 0, 0), 0},
-        CellCase{"BeyondIntRange", kOrigin, SbVec3f(1e10f, 0, 0), 7},
-        CellCase{"InfiniteAbove", kOrigin, SbVec3f(0, kInf, 0), 7},
-        CellCase{"InfiniteBelow", kOrigin, SbVec3f(0, 0, -kInf), 0},
-        CellCase{"InfinitiesCancel", kOrigin, SbVec3f(kInf, -kInf, 0), 0},
-        CellCase{"NaN", kOrigin, SbVec3f(kNaN, 0, 0), 0},
-        CellCase{"NaNCentroid", SbVec3f(0, kNaN, 0), kOrigin, 0}),
-    [](const ::testing::TestParamInfo<CellCase> &info) { return info.param.name; });
-
-TEST(ParticleSystemRandom, CoordinateSpansBothBounds) {
-    EXPECT_EQ(ParticleSystem::randomCoordinate(-2.5f, 2.5f, 0), -2.5f);
-    EXPECT_EQ(ParticleSystem::randomCoordinate(-2.5f, 2.5f, ParticleSystem::kRandomMax), 2.5f);
-    EXPECT_EQ(ParticleSystem::randomCoordinate(5.0f, 10.0f, 0), 5.0f);
-    EXPECT_EQ(ParticleSystem::randomCoordinate(5.0f, 10.0f, ParticleSystem::kRandomMax), 10.0f);
+TEST(ParticleSystemRandom, ScaledDrawRoundsProductThenQuotient) {
+    constexpr int kMax = ParticleSystem::kRandomMax;
+    struct Case {
+        const char *name;
+        int r;
+        float lo, hi;
+        float expected;
+    };
+    // The inner draws' bits were worked out separately, in single precision: lo +
+    // (r x (hi - lo)) / 32767, each step rounded. Taking (hi - lo) / 32767 or
+    // r / 32767 first, or the sum in double, ends one or two ulp away.
+    const Case cases[] = {
+        {"lowest across", 0, -2.5f, 2.5f, -2.5f},
+        {"highest across", kMax, -2.5f, 2.5f, 2.5f},
+        {"lowest up", 0, 5.0f, 10.0f, 5.0f},
+        {"highest up", kMax, 5.0f, 10.0f, 10.0f},
+        {"inner across", 3360, -2.5f, 2.5f, -0x1.fcbef8p+0f},
+        {"inner up", 6899, 5.0f, 10.0f, 0x1.836008p+2f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParticleSystem::scaleDraw(c.r, c.lo, c.hi), c.expected);
+    }
 }
 
 TEST(ParticleSystemRandom, DrawsCoverTheWholeRange) {
@@ -84,7 +96,7 @@ TEST(ParticleSystemRandom, DrawsCoverTheWholeRange) {
     double sum = 0.0;
     constexpr int kDraws = 200000;
     for (int i = 0; i < kDraws; ++i) {
-        const int r = ParticleSystem::drawRandom();
+        const int r = ParticleSystem::randomDraw();
         ASSERT_GE(r, 0);
         ASSERT_LE(r, ParticleSystem::kRandomMax);
         lowest = std::min(lowest, r);
@@ -181,16 +193,16 @@ TEST_F(ParticleSystemReset, SameSecondGivesSameStartDrawnZThenYThenX) {
             first.push_back(p->position);
         system.reset(-1, 1, -2, 2, 5, 10);
         std::srand(static_cast<unsigned>(before));
-        const int rz = ParticleSystem::drawRandom();
-        const int ry = ParticleSystem::drawRandom();
-        const int rx = ParticleSystem::drawRandom();
+        const int rz = ParticleSystem::randomDraw();
+        const int ry = ParticleSystem::randomDraw();
+        const int rx = ParticleSystem::randomDraw();
         if (std::time(nullptr) != before)
             continue;
         for (unsigned i = 0; i < kCount; ++i)
             EXPECT_EQ(system.particles[i]->position, first[i]) << "particle " << i;
-        EXPECT_EQ(first[0], SbVec3f(ParticleSystem::randomCoordinate(-1, 1, rx),
-                                    ParticleSystem::randomCoordinate(-2, 2, ry),
-                                    ParticleSystem::randomCoordinate(5, 10, rz)));
+        EXPECT_EQ(first[0], SbVec3f(ParticleSystem::scaleDraw(rx, -1, 1),
+                                    ParticleSystem::scaleDraw(ry, -2, 2),
+                                    ParticleSystem::scaleDraw(rz, 5, 10)));
         return;
     }
     FAIL() << "the clock ticked during every attempt";
@@ -228,7 +240,7 @@ TEST_F(ParticleSystemReset, SceneShowsEveryParticleWithItsNodes) {
     root->unref();
 }
 
-// Two or three particles placed by hand around the centroid; the cells are
+// Up to four particles placed by hand around the centroid; the cells are
 // filled by each test.
 class ParticleSystemForces : public ::testing::Test {
 protected:
@@ -245,45 +257,50 @@ protected:
     Particle &p() { return *system.particles[0]; }
     Particle &q() { return *system.particles[1]; }
     Particle &r() { return *system.particles[2]; }
+    Particle &s() { return *system.particles[3]; }
 
-    ParticleSystem system{3};
+    ParticleSystem system{4};
 };
 
-struct PairCase {
-    const char *name;
-    SbVec3f qOffset;  // q's position relative to p
-    int qListings;    // how many times q is listed in p's cell
-    SbVec3f force;    // expected pair force on p
-};
-
-void PrintTo(const PairCase &c, std::ostream *os) { *os << c.name; }
-
-class ParticleSystemPairForce : public ParticleSystemForces,
-                                public ::testing::WithParamInterface<PairCase> {};
-
-TEST_P(ParticleSystemPairForce, SumsOverOwnCellEntries) {
-    const PairCase &c = GetParam();
-    p().position.setValue(0, 0, 0);  // at the centroid: cell 7
-    q().position = p().position + c.qOffset;
-    system.cells[7].push_back(&p());  // a particle never acts on itself
-    for (int i = 0; i < c.qListings; ++i)
-        system.cells[7].push_back(&q());
-    const SbVec3f force = system.pairForce(p());
-    expectNear(force, c.force);
+TEST_F(ParticleSystemForces, PairForceSumsOverOwnCellEntries) {
+    struct Case {
+        const char *name;
+        SbVec3f qOffset;  // q's position relative to p
+        int qListings;    // how many times q is listed in p's cell
+        SbVec3f force;    // expected pair force on p
+    };
+    const Case cases[] = {
+        {"alone", SbVec3f(0.5f, 0, 0), 0, SbVec3f(0, 0, 0)},
+        {"at distance one", SbVec3f(0, 1, 0), 1, SbVec3f(0, 0, 0)},
+        {"coincident", SbVec3f(0, 0, 0), 1, SbVec3f(0, 0, 0)},
+        // 1/0.5^4 - 1/0.5^2 = 12, away from q.
+        {"half apart", SbVec3f(0.5f, 0, 0), 1, SbVec3f(-12, 0, 0)},
+        {"half apart listed twice", SbVec3f(0, 0, -0.5f), 2, SbVec3f(0, 0, 24)},
+        // 1/2^4 - 1/2^2 = -0.1875: a pull toward q.
+        {"two apart", SbVec3f(0, -2, 0), 1, SbVec3f(0, -0.1875f, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p().position.setValue(0, 0, 0);  // at the centroid: cell 7
+        q().position = p().position + c.qOffset;
+        system.cells[7] = {&p()};  // a particle never acts on itself
+        for (int i = 0; i < c.qListings; ++i)
+            system.cells[7].push_back(&q());
+        expectNear(system.pairForce(p()), c.force);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParticleSystemPairForce,
-    ::testing::Values(
-        PairCase{"Alone", SbVec3f(0.5f, 0, 0), 0, SbVec3f(0, 0, 0)},
-        PairCase{"AtDistanceOne", SbVec3f(0, 1, 0), 1, SbVec3f(0, 0, 0)},
-        PairCase{"Coincident", SbVec3f(0, 0, 0), 1, SbVec3f(0, 0, 0)},
-        // 1/0.5^4 - 1/0.5^2 = 12, away from q.
-        PairCase{"HalfApart", SbVec3f(0.5f, 0, 0), 1, SbVec3f(-12, 0, 0)},
-        PairCase{"HalfApartListedTwice", SbVec3f(0, 0, -0.5f), 2, SbVec3f(0, 0, 24)},
-        // 1/2^4 - 1/2^2 = -0.1875: a pull toward q.
-        PairCase{"TwoApart", SbVec3f(0, -2, 0), 1, SbVec3f(0, -0.1875f, 0)}),
-    [](const ::testing::TestParamInfo<PairCase> &info) { return info.param.name; });
+TEST_F(ParticleSystemForces, PairTermsInListOrderToTheBit) {
+    q().position.setValue(-1, -0.5f, -0.9f);
+    r().position.setValue(-0.5f, 0.4f, -0.6f);
+    s().position.setValue(-0.2f, -0.6f, 0.4f);
+    system.cells[7] = {&q(), &r(), &s()};
+    // Worked out separately in single precision: r^4 as r^2 x r^2, then 1/r^4 -
+    // 1/r^2 over r, the terms added front to back. r^4 as r^3 x r or as a
+    // power, 1/r^4 as (1/r^2)^2, the direction d / r times the magnitude, or
+    // the terms added back to front each move some component by an ulp.
+    EXPECT_EQ(system.pairForce(p()), SbVec3f(0x1.b01db2p-2f, 0x1.b8e25ep-1f, -0x1.485f44p-1f));
+}
 
 TEST_F(ParticleSystemForces, OnlyOwnCellActs) {
     p().position.setValue(-0.1f, 0, 0);  // cell 6
@@ -307,40 +324,50 @@ TEST_F(ParticleSystemForces, TotalAddsGravityDampingAndPairs) {
     expectNear(system.totalForce(p()), SbVec3f(-1 + 12, 0, -kWeight));
 }
 
-struct LimitCase {
-    const char *name;
-    SbVec3f velocity;
-};
-
-void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
-
-class ParticleSystemForceLimit : public ParticleSystemForces,
-                                 public ::testing::WithParamInterface<LimitCase> {};
-
-TEST_P(ParticleSystemForceLimit, CutsLongerForcesToTwiceTheWeight) {
-    p().velocity = GetParam().velocity;
-    const SbVec3f unlimited = SbVec3f(0, 0, -kWeight) - 0.25f * p().velocity;
-    const SbVec3f force = system.totalForce(p());
-    EXPECT_NEAR(force.length(), 98.1f, 4 * FLT_EPSILON * 98.1f);
-    SbVec3f direction = unlimited;
-    direction.normalize();
-    expectNear(force / force.length(), direction);
+TEST_F(ParticleSystemForces, TotalAddsGravityThenDampingThenPairToTheBit) {
+    q().position.setValue(-0.8f, -0.8f, 0.3f);
+    p().velocity.setValue(-31, 23.8f, -34.9f);
+    system.cells[7] = {&q()};
+    // Worked out separately in single precision: (G + D) + P. G + (D + P), or
+    // the pair term first, ends an ulp away in z.
+    EXPECT_EQ(system.totalForce(p()), SbVec3f(0x1.e76074p+2f, -0x1.856c58p+2f, -0x1.423222p+5f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParticleSystemForceLimit,
-                         ::testing::Values(LimitCase{"Down", SbVec3f(0, 0, 400)},
-                                           LimitCase{"Oblique", SbVec3f(400, 0, 0)},
-                                           LimitCase{"JustAbove", SbVec3f(0, 0, 196.3f)}),
-                         [](const ::testing::TestParamInfo<LimitCase> &info) {
-                             return info.param.name;
-                         });
+TEST_F(ParticleSystemForces, LongerForcesAreCutToTwiceTheWeight) {
+    const SbVec3f velocities[] = {SbVec3f(0, 0, 400), SbVec3f(400, 0, 0), SbVec3f(0, 0, 196.3f)};
+    for (const SbVec3f &velocity : velocities) {
+        SCOPED_TRACE(::testing::PrintToString(velocity));
+        p().velocity = velocity;
+        const SbVec3f unlimited = SbVec3f(0, 0, -kWeight) - 0.25f * p().velocity;
+        const SbVec3f force = system.totalForce(p());
+        EXPECT_NEAR(force.length(), 98.1f, 4 * FLT_EPSILON * 98.1f);
+        SbVec3f direction = unlimited;
+        direction.normalize();
+        expectNear(force / force.length(), direction);
+    }
+}
 
 TEST_F(ParticleSystemForces, LimitItselfIsKept) {
-    // Damping of exactly one weight doubles the force exactly.
-    p().velocity.setValue(0, 0, 4 * kWeight);
-    const SbVec3f force = system.totalForce(p());
-    ASSERT_EQ(force.length(), 2 * kWeight);
-    EXPECT_EQ(force, SbVec3f(0, 0, -2 * kWeight));
+    struct Case {
+        const char *name;
+        SbVec3f velocity;
+        SbVec3f force;  // G + D, whose length is exactly 2 x 49.05
+    };
+    const Case cases[] = {
+        // Damping of exactly one weight doubles the force exactly; along an
+        // axis a rescale would give the same bits.
+        {"along z", SbVec3f(0, 0, 4 * kWeight), SbVec3f(0, 0, -2 * kWeight)},
+        // Off the axes F / |F| x |F| is an ulp off in x: only a test that
+        // leaves a length equal to the limit alone keeps these bits.
+        {"oblique", SbVec3f(271.5f, 0, 0x1.5c7260p+6f), SbVec3f(-67.875f, 0, -0x1.1b4fccp+6f)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p().velocity = c.velocity;
+        const SbVec3f force = system.totalForce(p());
+        ASSERT_EQ(force.length(), 2 * kWeight);
+        EXPECT_EQ(force, c.force);
+    }
 }
 
 TEST_F(ParticleSystemForces, NaNForceIsLeftAsItIs) {
@@ -349,6 +376,49 @@ TEST_F(ParticleSystemForces, NaNForceIsLeftAsItIs) {
     EXPECT_TRUE(std::isnan(force[0]));
     EXPECT_EQ(force[1], 0.0f);
     EXPECT_EQ(force[2], -kWeight);
+}
+
+// Closer than about 1e-5 a single-precision pair term, the sum or its length
+// overflows: the force would be cut to zero or turn NaN. A pair whose
+// distance is greater than 0 still pushes p away from q with the limited
+// force; one too close for its distance to be greater than 0 is skipped.
+TEST_F(ParticleSystemForces, NearCoincidentPairPushesApartWithTheLimitedForce) {
+    struct Case {
+        const char *name;
+        SbVec3f at;       // p's position, in cell 7
+        SbVec3f qOffset;  // q's position relative to p
+        bool pushes;
+    };
+    const Case cases[] = {
+        {"a thousandth apart", SbVec3f(0, 0, 0), SbVec3f(1e-3f, 0, 0), true},
+        {"length of the sum overflows", SbVec3f(0.3f, -0.2f, 0.1f), SbVec3f(5e-6f, -5e-6f, 5e-6f),
+         true},
+        {"one ulp apart at one", SbVec3f(1, 1, 1), SbVec3f(0x1p-23f, 0, 0), true},
+        {"term overflows along an axis", SbVec3f(0, 0, 0), SbVec3f(0, 0, 1e-8f), true},
+        {"terms overflow obliquely", SbVec3f(0, 0, 0), SbVec3f(1e-8f, 1e-8f, -1e-8f), true},
+        {"square of distance subnormal", SbVec3f(0, 0, 0), SbVec3f(1e-20f, -1e-20f, 0), true},
+        {"squares round to zero", SbVec3f(0, 0, 0), SbVec3f(1e-23f, 0, 0), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        p().position = c.at;
+        q().position = c.at + c.qOffset;
+        ASSERT_EQ(system.cellIndex(p()), 7u);
+        system.cells[7] = {&q()};
+        const SbVec3f force = system.totalForce(p());
+        if (!(std::isfinite(force[0]) && std::isfinite(force[1]) && std::isfinite(force[2]))) {
+            ADD_FAILURE() << "force " << ::testing::PrintToString(force);
+            continue;
+        }
+        if (!c.pushes) {
+            EXPECT_EQ(force, SbVec3f(0, 0, -kWeight));
+            continue;
+        }
+        EXPECT_NEAR(force.length(), 2 * kWeight, 4 * FLT_EPSILON * 2 * kWeight);
+        SbVec3f away = p().position - q().position;
+        away.normalize();
+        expectNear(force / force.length(), away, 64);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <ios>
 #include <ostream>
 
 #include <Inventor/SbVec3f.h>
@@ -11,8 +12,12 @@
 
 #include "particles/ParticleSystem.h"
 
+// Nine digits tell any two floats apart, so that a failure one ulp off shows
+// where.
 inline void PrintTo(const SbVec3f &v, std::ostream *os) {
+    const std::streamsize precision = os->precision(9);
     *os << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")";
+    os->precision(precision);
 }
 
 // Decimal expectations hold to single-precision rounding: a few ulp of the

@@ -1,12 +1,7 @@
-// Prints a digest of every world's full state at checkpoints of a long run,
-// every float taken bit for bit. The clock is pinned (time is wrapped at link
-// time), so two builds print the same lines exactly when their steps give
-// the same results: run it before and after a speed-up and compare.
+#include "tests/digest/StateDigest.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -15,17 +10,20 @@
 #include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleWorld.h"
+#include "tests/particles/PinnedClock.h"
 #include "waves/RainVariants.h"
 #include "waves/RainWorld.h"
 
-extern "C" time_t __wrap_time(time_t *t) {
-    constexpr time_t kPinnedClock = 1700000000;  // seconds since the epoch
-    if (t)
-        *t = kPinnedClock;
-    return kPinnedClock;
-}
+const char *const kRecordCommand = "cmake --build build/test --target record_state_digest";
+const char *const kRecordHeader =
+    "# Whole-state digests of every world at 8 checkpoints of a long run, reset\n"
+    "# at the middle, the clock pinned: one line a build row (and particles_400).\n"
+    "# Checked by tests/digest/DigestTest.cpp. After an intended change, re-record:\n"
+    "#   cmake --build build/test --target record_state_digest\n";
 
 namespace {
+
+constexpr std::time_t kPinnedClock = 1700000000;  // seconds since the epoch
 
 constexpr int kParticleSteps = 4000;  // of 0.05 s
 constexpr int kRainSteps = 20000;     // of 0.02 s: far into the subnormal regime
@@ -89,38 +87,54 @@ std::uint64_t rainDigest(const RainWorld &world) {
     return d.value;
 }
 
-// Runs steps, resetting once at the middle, and prints a digest at each
-// checkpoint.
-template <class World, class DigestOf>
-void run(const char *name, World &world, int steps, float dt, DigestOf digestOf) {
-    SoSeparator *scene = world.buildScene();
-    scene->ref();
-    std::printf("%s", name);
+// Runs steps, resetting once at the middle, and digests the state at each
+// checkpoint. The world is made here, with the clock pinned, so that every
+// run starts alike.
+template <class World, class Row, class DigestOf>
+std::string run(const Row &row, int steps, float dt, DigestOf digestOf) {
+    PinnedClock::pin(kPinnedClock);
+    World world(row);
+    // Referenced and kept, as the program keeps its scene.
+    world.buildScene()->ref();
+    std::string digests;
     for (int i = 1; i <= steps; ++i) {
         world.step(dt);
         if (i == steps / 2)
             world.reset();
-        if (i % (steps / kCheckpoints) == 0)
-            std::printf(" %016llx", static_cast<unsigned long long>(digestOf(world)));
+        if (i % (steps / kCheckpoints) == 0) {
+            char word[20];
+            std::snprintf(word, sizeof word, "%s%016llx", digests.empty() ? "" : " ",
+                          static_cast<unsigned long long>(digestOf(world)));
+            digests += word;
+        }
     }
-    std::printf("\n");
+    PinnedClock::release();
+    return digests;
+}
+
+std::string particleRun(unsigned count) {
+    return run<ParticleWorld>(count, kParticleSteps, 0.05f, [](ParticleWorld &w) {
+        return particleDigest(*w.particleSystem);
+    });
 }
 
 }  // namespace
 
-int main() {
-    SoDB::init();
-    for (const ParticleBuild &build : kParticleBuilds) {
-        ParticleWorld world(build.particleCount);
-        run(build.program, world, kParticleSteps, 0.05f,
-            [](ParticleWorld &w) { return particleDigest(*w.particleSystem); });
-    }
-    ParticleWorld extra(kExtraParticleCount);
-    run("particles_400", extra, kParticleSteps, 0.05f,
-        [](ParticleWorld &w) { return particleDigest(*w.particleSystem); });
-    for (const RainVariant &variant : kRainVariants) {
-        RainWorld world(variant);
-        run(variant.program, world, kRainSteps, 0.02f, [](RainWorld &w) { return rainDigest(w); });
-    }
-    return 0;
+std::vector<DigestedWorld> particleWorlds() {
+    std::vector<DigestedWorld> worlds;
+    for (const ParticleBuild &build : kParticleBuilds)
+        worlds.push_back({build.program, [&build] { return particleRun(build.particleCount); }});
+    // Longer cell lists than any build's, for the loop over pair terms.
+    worlds.push_back({"particles_400", [] { return particleRun(kExtraParticleCount); }});
+    return worlds;
+}
+
+std::vector<DigestedWorld> rainWorlds() {
+    std::vector<DigestedWorld> worlds;
+    for (const RainVariant &variant : kRainVariants)
+        worlds.push_back({variant.program, [&variant] {
+                              return run<RainWorld>(variant, kRainSteps, 0.02f,
+                                                    [](RainWorld &w) { return rainDigest(w); });
+                          }});
+    return worlds;
 }
