@@ -76,7 +76,7 @@ sleep 1
 programs="kestrel_100 kestrel_200 kestrel_50 kestrel_waves_a kestrel_waves_b kestrel_waves_c kestrel_waves_d"
 : >"$results/liverate.txt"
 for program in $programs; do
-  timeout $((phase_seconds * 4 + 30)) "$build/bench/kestrel_liverate" "$program" "$phase_seconds" \
+  timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" "$phase_seconds" \
     | grep "^$program " >>"$results/liverate.txt"
 done
 

@@ -1,5 +1,7 @@
 #include "window/ExaminerViewer.h"
 
+#include "window/FramePacer.h"
+#include "window/SwapControl.h"
 #include "window/TopLevelWindow.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
@@ -28,6 +30,15 @@ protected:
         SoQtExaminerViewer::sizeChanged(size);
         redrawAgain = true;
     }
+    // Called with each new GL context current. Swaps that do not wait keep
+    // the world's beat; the pacer keeps frames to what the screen shows.
+    void initGraphic() override {
+        SoQtExaminerViewer::initGraphic();
+        requestUnsyncedSwaps();
+    }
+    void redraw() override {
+        if (pacer.frameMayStart(getGLWidget())) SoQtExaminerViewer::redraw();
+    }
     void actualRedraw() override {
         SoQtExaminerViewer::actualRedraw();
         if (redrawAgain) {
@@ -37,7 +48,10 @@ protected:
     }
 
 private:
+    static void drawLater(void *self, SoSensor *) { static_cast<KeyFirstExaminerViewer *>(self)->scheduleRedraw(); }
+
     bool redrawAgain = false;
+    FramePacer pacer{drawLater, this};
 };
 
 static SoQtFullViewer::BuildFlag soQtBuildFlag(ExaminerViewer::BuildFlag flag) {
