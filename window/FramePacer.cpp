@@ -25,7 +25,8 @@ bool FramePacer::frameMayStart(QWidget *drawingArea) {
     const SbTime now = SbTime::getTimeOfDay();
     const SbTime period(1.0 / hz);
     const SbTime due = lastStart + period;
-    if (now < due) {
+    // (A clock set back leaves lastStart ahead of now: not held then.)
+    if (now < due && now >= lastStart) {
         ++heldRequests;
         if (heldRequests == 1) drawAt(due);
         if (heldRequests == 2) drawAt(due + period);
