@@ -5,8 +5,8 @@
 # steps at under 97 % of its nominal rate. Ticks are counted against wall
 # time over whole phases of a few seconds. A machine under load also loses
 # ticks now and then, on any display; so a run that falls short is run again,
-# up to three times: a program that waits for the refresh falls to a third or
-# less every time.
+# up to three times: a program whose swaps wait falls every time, to the
+# refresh rate (the particles to 30 % at 60 Hz, the water to 60 % at 30 Hz).
 #
 # Usage: refresh.sh LIVERATE_PATH PROGRAM [PHASE_SECONDS]
 
