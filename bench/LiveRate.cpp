@@ -4,15 +4,26 @@
 // frames drawn. Phases, each of the given length, after the first frame:
 //   rest       never started: CPU at rest
 //   running    'p' delivered to the shell: ticks, frames, CPU
+//   60Hz       still running, on a display whose swaps wait for a 60 Hz
+//              refresh: ticks, frames, CPU
+//   30Hz       the same at 30 Hz
 //   paused     'p' again: CPU, frames
-//   reference  no simulation, the scene redrawn back to back: frames, CPU
+//   reference  no simulation, a redraw asked for as each frame is drawn:
+//              frames, CPU (the viewer paces its frames to the screen's
+//              refresh, so at most that rate)
 //   touched    as reference, but before each frame every field a step writes
 //              is touched (values unchanged), so the frame redoes what a
 //              step's changes make it redo (caches, normals): frames, CPU
 // Prints one line of key=value figures and exits with status 0.
 //
-// Usage: kestrel_liverate PROGRAM [SECONDS]   (PROGRAM as in the build tables)
-//        kestrel_liverate --list              (the programs, one a line)
+// Usage: kestrel_liverate PROGRAM [SECONDS [display]]
+//          PROGRAM as in the build tables; "display" runs only running,
+//          60Hz, 30Hz
+//        kestrel_liverate --list   (the programs, one a line)
+//
+// The waiting display is the preloaded library of tests/display, which reads
+// its rate from KESTREL_FAKE_REFRESH_HZ at every swap; the harness starts
+// itself again with the library preloaded and sets the rate per phase.
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +58,24 @@
 namespace {
 
 constexpr double kSettleSeconds = 1.0;  // after the first frame, before measuring
+constexpr const char *kRefreshVariable = "KESTREL_FAKE_REFRESH_HZ";
+constexpr const char *kPreloadedVariable = "KESTREL_LIVERATE_PRELOADED";
+
+// Starts this process again with the refresh library preloaded; returns true
+// when it already is preloaded, false when the new start failed.
+bool preloadRefreshLibrary(char **argv) {
+    if (std::getenv(kPreloadedVariable))
+        return true;
+    std::string preload = KESTREL_REFRESH_WAIT_LIBRARY;
+    if (const char *others = std::getenv("LD_PRELOAD"))
+        preload += std::string(":") + others;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv(kPreloadedVariable, "1", 1);
+    unsetenv(kRefreshVariable);  // no wait until the harness asks for it
+    execv("/proc/self/exe", argv);
+    std::perror("kestrel_liverate: cannot start again with the refresh library");
+    return false;
+}
 
 double monotonicSeconds() {
     timespec t;
@@ -119,11 +148,12 @@ public:
     World world;
 };
 
-enum class Phase { starting, settling, rest, running, paused, reference, touched, done };
+enum class Phase { starting, settling, rest, running, at60Hz, at30Hz, paused, reference, touched, done };
 
 struct Run {
     const char *program = nullptr;
     double phaseSeconds = 5.0;
+    bool displayOnly = false;
     double nominalTicksPerSecond = 0.0;
     double firstFrameSeconds = -1.0;  // since process start
     double firstFrameFromMain = -1.0;
@@ -177,6 +207,14 @@ void endPhase() {
                      ticks > 0 ? 1e6 * (now.counts.stepSeconds - run.phaseStart.counts.stepSeconds) / ticks
                                : 0.0);
         break;
+    case Phase::at60Hz:
+    case Phase::at30Hz: {
+        const std::string rate = run.phase == Phase::at60Hz ? "60Hz" : "30Hz";
+        appendFigure(("ticks%" + rate).c_str(), 100.0 * ticks / wall / run.nominalTicksPerSecond);
+        appendFigure(("fps" + rate).c_str(), fps);
+        appendFigure(("cpu%" + rate).c_str(), cpuPercent);
+        break;
+    }
     case Phase::paused:
         appendFigure("paused_fps", fps);
         appendFigure("paused_cpu%", cpuPercent, "%.2f");
@@ -198,17 +236,41 @@ void armAlarm(double seconds) {
     run.alarm->schedule();
 }
 
+void finish() {
+    run.phase = Phase::done;
+    std::printf("\n%s first_frame_s=%.3f first_frame_from_main_s=%.3f%s\n", run.program, run.firstFrameSeconds,
+                run.firstFrameFromMain, run.figures.c_str());
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 void nextPhase(void *, SoSensor *) {
     endPhase();
     switch (run.phase) {
     case Phase::settling:
-        run.phase = Phase::rest;
+        if (run.displayOnly) {
+            deliverKey(SoKeyboardEvent::P);
+            run.phase = Phase::running;
+        } else {
+            run.phase = Phase::rest;
+        }
         break;
     case Phase::rest:
         deliverKey(SoKeyboardEvent::P);
         run.phase = Phase::running;
         break;
     case Phase::running:
+        setenv(kRefreshVariable, "60", 1);
+        run.phase = Phase::at60Hz;
+        break;
+    case Phase::at60Hz:
+        setenv(kRefreshVariable, "30", 1);
+        run.phase = Phase::at30Hz;
+        break;
+    case Phase::at30Hz:
+        if (run.displayOnly)
+            finish();
+        unsetenv(kRefreshVariable);
         deliverKey(SoKeyboardEvent::P);
         run.phase = Phase::paused;
         break;
@@ -220,11 +282,7 @@ void nextPhase(void *, SoSensor *) {
         run.phase = Phase::touched;
         break;
     default:
-        run.phase = Phase::done;
-        std::printf("\n%s first_frame_s=%.3f first_frame_from_main_s=%.3f%s\n", run.program,
-                    run.firstFrameSeconds, run.firstFrameFromMain, run.figures.c_str());
-        std::fflush(stdout);
-        std::exit(0);
+        finish();
     }
     run.phaseStart = snapshot();
     armAlarm(run.phaseSeconds);
@@ -298,7 +356,7 @@ int measure(char **argv, Args &&...args) {
 int main(int argc, char **argv) {
     run.mainStart = monotonicSeconds();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS] | --list\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS [display]] | --list\n", argv[0]);
         return 2;
     }
     if (std::strcmp(argv[1], "--list") == 0) {
@@ -308,9 +366,12 @@ int main(int argc, char **argv) {
             std::printf("%s\n", variant.program);
         return 0;
     }
+    if (!preloadRefreshLibrary(argv))
+        return 2;
     run.program = argv[1];
     if (argc > 2)
         run.phaseSeconds = std::atof(argv[2]);
+    run.displayOnly = argc > 3 && std::strcmp(argv[3], "display") == 0;
     // The window is titled after argv[0]: name it after the program measured.
     char *programArgv[] = {argv[1], nullptr};
     for (const ParticleBuild &build : kParticleBuilds)

@@ -80,7 +80,7 @@ failed=()
 : >"$results/liverate.txt"
 for program in $programs; do
   status=0
-  output="$(timeout $((phase_seconds * 4 + 30)) "$build/bench/kestrel_liverate" "$program" \
+  output="$(timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" \
               "$phase_seconds")" || status=$?
   if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
     echo "live rate: $program gave no figures (status $status)" >&2

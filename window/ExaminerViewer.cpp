@@ -1,6 +1,8 @@
 #include "window/ExaminerViewer.h"
 
 #include "window/DevicePixelExaminerViewer.h"
+#include "window/FramePacer.h"
+#include "window/SwapControl.h"
 #include "window/TopLevelWindow.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
@@ -28,8 +30,17 @@ protected:
         DevicePixelExaminerViewer::sizeChanged(size);
         redrawAgain = true;
     }
+    // Called with each new GL context current. Swaps that do not wait keep
+    // the world's beat; the pacer keeps frames to what the screen shows.
+    void initGraphic() override {
+        DevicePixelExaminerViewer::initGraphic();
+        requestUnsyncedSwaps();
+    }
+    void redraw() override {
+        if (pacer.frameMayStart(getGLWidget())) DevicePixelExaminerViewer::redraw();
+    }
     void actualRedraw() override {
-        SoQtExaminerViewer::actualRedraw();
+        DevicePixelExaminerViewer::actualRedraw();
         if (redrawAgain) {
             redrawAgain = false;
             scheduleRedraw();
@@ -37,7 +48,10 @@ protected:
     }
 
 private:
+    static void drawLater(void *self, SoSensor *) { static_cast<KeyFirstExaminerViewer *>(self)->scheduleRedraw(); }
+
     bool redrawAgain = false;
+    FramePacer pacer{drawLater, this};
 };
 
 static SoQtFullViewer::BuildFlag soQtBuildFlag(ExaminerViewer::BuildFlag flag) {

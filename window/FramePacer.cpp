@@ -1,0 +1,41 @@
+#include "window/FramePacer.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+// 0 when unknown: then frames are not paced.
+static double refreshHz(QWidget *drawingArea) {
+    QWindow *window = drawingArea ? drawingArea->window()->windowHandle() : nullptr;
+    QScreen *screen = window ? window->screen() : nullptr;
+    return screen ? screen->refreshRate() : 0.0;
+}
+
+FramePacer::FramePacer(SoSensorCB *drawLater, void *data) : later(drawLater, data), lastStart(0.0) {}
+
+void FramePacer::drawAt(const SbTime &time) {
+    if (later.isScheduled()) later.unschedule();
+    later.setTime(time);
+    later.schedule();
+}
+
+bool FramePacer::frameMayStart(QWidget *drawingArea) {
+    const double hz = refreshHz(drawingArea);
+    if (hz <= 0.0) return true;
+    const SbTime now = SbTime::getTimeOfDay();
+    const SbTime period(1.0 / hz);
+    const SbTime due = lastStart + period;
+    // (A clock set back leaves lastStart ahead of now: not held then.)
+    if (now < due && now >= lastStart) {
+        ++heldRequests;
+        if (heldRequests == 1) drawAt(due);
+        if (heldRequests == 2) drawAt(due + period);
+        return false;
+    }
+    heldRequests = 0;
+    if (later.isScheduled()) later.unschedule();
+    // While frames keep coming they stay on the grid of refresh periods,
+    // whichever request lets them through; after a pause the grid restarts.
+    lastStart = now - due < period ? due : now;
+    return true;
+}
