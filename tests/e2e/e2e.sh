@@ -91,7 +91,8 @@ window_report() {
     ids="$(xdotool search --name "^${program}\$" 2>/dev/null)"
     [ -n "$ids" ] || echo "  no window named $program at all"
     for id in $ids; do
-        echo "  window $id: $(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: *//p')"
+        echo "  window $id: $(xwininfo -id "$id" 2>/dev/null |
+            awk -F': *' '/ Width:/ { w = $2 } / Height:/ { h = $2 } /Map State:/ { print w "x" h ", " $2 }')"
     done
     kill -0 "$program_pid" 2>/dev/null || echo "  the program has ended"
     echo "  program's stderr: $(tail -c 600 "$work/err")"
