@@ -154,7 +154,7 @@ run_abuse() {
     local laid_out
     laid_out="$(shot_until abuse.resized full_size_layout)" || fail_picture "after the abuse, the viewer did not come back to its full-size layout" "$laid_out"
     still_running || return
-    xdotool windowfocus --sync "$window"
+    focus_window
     viewer_button 1
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
 

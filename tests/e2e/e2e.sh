@@ -182,8 +182,15 @@ open_program() {
 $(window_report)"
         exit 1
     }
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    xdotool windowfocus --sync "$window"
+    focus_window
+}
+
+# Gives the window the keyboard focus. xdotool's --sync waits for it with no
+# deadline of its own.
+focus_window() {
+    timeout 30 xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    timeout 30 xdotool windowfocus --sync "$window" || fail "the window did not get the keyboard focus
+$(window_report)"
 }
 
 key() {
