@@ -62,16 +62,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number from 90 on.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+# A display and a window manager of our own, started as the end-to-end tests
+# start theirs.
+source tests/e2e/display.sh
+start_xvfb -screen 0 1280x1024x24
+start_window_manager
 
 # Every program of the build tables; one that gives no figures fails the run
 # by name, after the others have been measured.

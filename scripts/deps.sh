@@ -27,3 +27,9 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
 $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# Bring the font caches up to date once after installing. apt can set up a
+# font package, which writes into a font folder, after fontconfig's trigger
+# has rebuilt the caches; then every program that starts (openbox, each
+# viewer) rescans that folder, and on a fresh install each start takes up to
+# a second longer. Without -f only folders out of date are scanned.
+if command -v fc-cache >/dev/null; then $sudo fc-cache; fi

@@ -10,6 +10,10 @@
 #
 # Button 3 is left out: it opens the viewer's popup menu, which then takes
 # the keys, and what it does with them is Qt's business, not the program's.
+# The other buttons' clicks land anywhere, the viewer's own buttons included:
+# so the abuse may leave the viewer in either viewing mode (Escape, the
+# arrow and hand buttons, Alt held), with an orthographic camera (the camera
+# button) or with a new home view (the set-home button), all as a user would.
 
 abuse_keys=(a b c d f g h i j k l m n o q s t u v w x y z
     0 1 2 3 4 5 6 7 8 9 Left Right Up Down Escape Home)
@@ -38,7 +42,7 @@ flush_chain() {
 }
 
 abuse_strokes=0 abuse_releases=0 abuse_modifier_events=0 abuse_drags=0
-abuse_drag_moves=0 abuse_wheel_turns=0 abuse_resizes=0 abuse_escapes=0
+abuse_drag_moves=0 abuse_wheel_turns=0 abuse_resizes=0
 declare -A held_modifiers=()
 
 toggle_random_modifier() {
@@ -64,11 +68,9 @@ release_modifiers() {
 
 random_stroke() {
     local k="${abuse_keys[RANDOM % ${#abuse_keys[@]}]}"
-    [ "$k" = Escape ] && abuse_escapes=$((abuse_escapes + 1))
     if ((RANDOM % 8 == 0)); then
         # Two keys overlapping: the second goes down before the first is up.
         local k2="${abuse_keys[RANDOM % ${#abuse_keys[@]}]}"
-        [ "$k2" = Escape ] && abuse_escapes=$((abuse_escapes + 1))
         chain+=(keydown --delay 0 "$k" keydown --delay 0 "$k2" keyup --delay 0 "$k" keyup --delay 0 "$k2")
         abuse_strokes=$((abuse_strokes + 2))
         abuse_releases=$((abuse_releases + 2))
@@ -142,31 +144,43 @@ run_abuse() {
     release_modifiers
     chain+=(mouseup 1 mouseup 2 windowsize "$window" "$WIDTH" "$HEIGHT")
     flush_chain
-    sleep 1
-    still_running || return
     note "sent $abuse_strokes key presses and $abuse_releases releases, $abuse_modifier_events modifier presses and releases, $abuse_drags drags ($abuse_drag_moves moves), $abuse_wheel_turns wheel turns, $abuse_resizes resizes in $((SECONDS - start)) s (seed $seed)"
 
-    # Back to a known viewer: viewing mode (Escape toggles it), the home view,
-    # and a click that stops a spin or spends a pending seek.
-    xdotool windowfocus --sync "$window"
-    ((abuse_escapes % 2 == 1)) && key Escape
-    key Home
+    # Back to a known viewer, whatever the abuse left: the full-size layout,
+    # viewing mode (the hand button), a click in the drawing area that stops
+    # a spin or spends a pending seek, and once paused, the whole scene in
+    # view (the view-all button): neither Home nor the camera type can be
+    # trusted any more.
+    local laid_out
+    laid_out="$(shot_until abuse.resized full_size_layout)" || fail_picture "after the abuse, the viewer did not come back to its full-size layout" "$laid_out"
+    still_running || return
+    focus_window
+    viewer_button 1
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
-    sleep 1.5
-    key Home
 
-    local paused reset running paused_again
+    local paused framed reset running paused_again
     key p
-    paused="$(settled abuse.paused)" || fail "after the abuse, p did not pause (the picture keeps changing)"
+    paused="$(settled abuse.paused)" || fail_picture "after the abuse, p did not pause (the picture keeps changing)" "$paused"
+    viewer_button 4
+    framed="$(settled abuse.framed)" || fail_picture "after the abuse, the view-all button left a moving picture" "$framed"
     key r
-    reset="$(settled abuse.reset)" || fail "after the abuse, the picture does not hold still after r"
-    [ "$(differing "$paused" "$reset")" != 0 ] || fail "after the abuse, r did not change the picture"
+    reset="$(settled abuse.reset)" || fail_picture "after the abuse, the picture does not hold still after r" "$reset"
+    [ "$(differing "$framed" "$reset")" != 0 ] || fail "after the abuse, r did not change the picture"
     key p
-    sleep 0.3
-    running="$(shot abuse.running)"
-    [ "$(differing "$reset" "$running")" != 0 ] || fail "after the abuse, p did not start the simulation again"
+    running="$(changed "$reset" abuse.running)" || fail_picture "after the abuse, p did not start the simulation again" "$running"
     key p
-    paused_again="$(settled abuse.paused.again)" || fail "after the abuse, the second p did not pause"
+    paused_again="$(settled abuse.paused.again)" || fail_picture "after the abuse, the second p did not pause" "$paused_again"
     key e
     check_exit 0 "e after the abuse"
+}
+
+# Clicks the viewer's right-hand button number $1 (0 at the top: arrow, hand,
+# home, set home, view all, seek, camera type), 30 pixels apart.
+viewer_button() {
+    xdotool mousemove --window "$window" $((WIDTH - 15)) $((15 + 30 * $1)) click 1
+}
+
+# Whether the shot shows the viewer's full decoration at its first size.
+full_size_layout() {
+    decorated "$1" && [ "$(identify -format %wx%h "$1")" = "${WIDTH}x$HEIGHT" ]
 }

@@ -54,56 +54,7 @@ kestrel_waves*) printf "To start/stop simulation press 'p'\nTo reset rain drops 
 *) printf "To start/stop simulation press 'p'\nTo restart simulation press 'r'" >"$work/help" ;;
 esac
 
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-    local seconds="$1"
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-
-# Starts an Xvfb on a free display (extra arguments go to Xvfb); sets DISPLAY.
-# The display number is drawn at random and given: an Xvfb that searches for
-# a free number itself (-displayfd alone) tries the numbers of servers already
-# running and, when several start at once, unlinks their sockets (seen: nine
-# servers, six sockets). Here -displayfd only reports that the server is up.
-# -noreset: otherwise the server resets when its last client (the check
-# below) leaves, and refuses the next one (openbox) while it does.
-start_xvfb() {
-    local attempt fifo number reported xvfb
-    for attempt in $(seq 1 10); do
-        number=$((1000 + RANDOM % 29000))
-        [ -e "/tmp/.X$number-lock" ] && continue
-        fifo="$work/displayfd.$number"
-        mkfifo "$fifo"
-        Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset "$@" 3>"$fifo" 2>"$work/xvfb.log" &
-        xvfb=$!
-        pids+=("$xvfb")
-        if read -r -t 10 reported <"$fifo" && [ "$reported" = "$number" ] &&
-            xdpyinfo -display ":$number" >/dev/null 2>&1; then
-            export DISPLAY=":$number"
-            return 0
-        fi
-        kill "$xvfb" 2>/dev/null
-        wait "$xvfb" 2>/dev/null
-    done
-    echo "no Xvfb could be started" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-}
-
-start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    wait_for 10 wmctrl -m >/dev/null 2>&1 || {
-        echo "openbox did not start on $DISPLAY" >&2
-        cat "$work/openbox.log" >&2
-        exit 1
-    }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 
 # Runs the program in the background with the given environment changes.
 start_program() {
@@ -114,7 +65,7 @@ start_program() {
 
 # Waits for the program to end; sets status (124 if it did not end in time).
 wait_program() {
-    if ! wait_for 10 eval '! kill -0 "$program_pid" 2>/dev/null'; then
+    if ! wait_for 30 eval '! kill -0 "$program_pid" 2>/dev/null'; then
         status=124
         return
     fi
@@ -135,11 +86,37 @@ find_window() {
     [ -n "$window" ]
 }
 
+# What could be seen of the program when a wait gave up, so that one failure
+# can be told from another: its windows and their map state, whether it still
+# runs, the ends of its stderr and of openbox's log.
+window_report() {
+    local ids id
+    ids="$(xdotool search --name "^${program}\$" 2>/dev/null)"
+    [ -n "$ids" ] || echo "  no window named $program at all"
+    for id in $ids; do
+        echo "  window $id: $(xwininfo -id "$id" 2>/dev/null |
+            awk -F': *' '/ Width:/ { w = $2 } / Height:/ { h = $2 } /Map State:/ { print w "x" h ", " $2 }')"
+    done
+    kill -0 "$program_pid" 2>/dev/null || echo "  the program has ended"
+    echo "  program's stderr: $(tail -c 600 "$work/err")"
+    echo "  openbox's log: $(tail -n 5 "$work/openbox.log")"
+}
+
+# fail, telling what the last picture ($2) showed and what window_report sees.
+fail_picture() {
+    local seen="black: never drawn"
+    if [ ! -s "$2" ]; then seen="none could be taken"
+    elif drawn "$2"; then seen="drawn"
+    fi
+    fail "$1; last picture $2: $seen
+$(window_report)"
+}
+
 # Saves a screenshot of the window as $shots/$program.$scenario.$1.png;
 # echoes the path.
 shot() {
     local path="$shots/$program.$scenario.$1.png"
-    import -window "$window" "$path"
+    import -window "$window" "$path" 2>/dev/null
     echo "$path"
 }
 # Number of pixels that differ between two screenshots.
@@ -149,13 +126,24 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # shows anything on its black background yet.
 drawn() { [ "$(convert "$1" -crop 440x360+30+0 -format '%[fx:maxima>0.2]' info:)" = 1 ]; }
 
+# Whether the viewer stands in its full decoration: above the left wheel a
+# plain panel, not the black drawing area; icons in the right-hand button
+# column; wheels and labels along the bottom.
+decorated() {
+    convert "$1" \( +clone -crop 30x240+0+0 -format '%[fx:standard_deviation<0.01 && mean>0.5]' -write info: +delete \) \
+        \( +clone -crop 30x210+470+0 -format '%[fx:standard_deviation>0.1]' -write info: +delete \) \
+        -crop 500x30+0+360 -format '%[fx:standard_deviation>0.1]' info: | grep -qx 111
+}
+
 # Waits until the scene is drawn and holds still (two shots 0.3 s apart
-# agree); echoes the last shot.
+# agree); echoes the last shot. The deadline allows for a loaded machine.
 settled() {
-    local name="$1" previous current n
+    local name="$1" previous current n=0 deadline=$((SECONDS + 30))
     previous="$(shot "$name.0")"
-    for n in $(seq 1 20); do
+    current="$previous"
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.3
+        n=$((n + 1))
         current="$(shot "$name.$n")"
         if drawn "$current" && [ "$(differing "$previous" "$current")" = 0 ]; then
             echo "$current"
@@ -167,16 +155,45 @@ settled() {
     return 1
 }
 
+# Takes shots named $1.0, $1.1, ... until the command that follows, given
+# the path of the last shot, succeeds, for at most 30 s; echoes that path.
+shot_until() {
+    local name="$1" current n=0 deadline=$((SECONDS + 30))
+    shift
+    while :; do
+        current="$(shot "$name.$n")"
+        "$@" "$current" && break
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "$current"
+            return 1
+        fi
+        n=$((n + 1))
+        sleep 0.05
+    done
+    echo "$current"
+}
+unlike() { [ "$(differing "$1" "$2")" != 0 ]; }
+# Waits until the picture differs from the shot $1; echoes the last shot.
+changed() { shot_until "$2" unlike "$1"; }
+
 open_program() {
     start_xvfb
     start_window_manager
     start_program
-    wait_for 15 find_window || {
-        fail "no window named $program appeared"
+    wait_for 60 find_window || {
+        fail "no visible window named $program appeared
+$(window_report)"
         exit 1
     }
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    xdotool windowfocus --sync "$window"
+    focus_window
+}
+
+# Gives the window the keyboard focus. xdotool's --sync waits for it with no
+# deadline of its own.
+focus_window() {
+    timeout 30 xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    timeout 30 xdotool windowfocus --sync "$window" || fail "the window did not get the keyboard focus
+$(window_report)"
 }
 
 key() {
@@ -203,19 +220,16 @@ drag_slowly() {
 run_session() {
     open_program
     local rest running1 running2 paused reset again panned homed dragged
-    rest="$(settled rest)" || fail "the picture changes at rest"
+    rest="$(settled rest)" || fail_picture "at rest the picture did not come to a standstill" "$rest"
+    decorated "$rest" || fail "the viewer lacks its decoration (wheels and buttons around the drawing area): $rest"
     sleep 0.5
     [ "$(differing "$rest" "$(shot rest.late)")" = 0 ] || fail "the picture changes at rest"
 
     key p
     # KESTREL_ANIMATION_DIR set: a few seconds of the run become PROGRAM.gif there.
     [ -z "${KESTREL_ANIMATION_DIR:-}" ] || { source "$(dirname "${BASH_SOURCE[0]}")/animation.sh" && record_animation; }
-    sleep 0.3
-    running1="$(shot running.1)"
-    sleep 0.3
-    running2="$(shot running.2)"
-    [ "$(differing "$rest" "$running1")" != 0 ] || fail "p did not start the simulation"
-    [ "$(differing "$running1" "$running2")" != 0 ] || fail "running, the picture did not change between frames"
+    running1="$(changed "$rest" running.1)" || fail_picture "p did not start the simulation (the picture stayed as at rest)" "$running1"
+    running2="$(changed "$running1" running.2)" || fail_picture "running, the picture did not change between frames" "$running2"
     # The picture for the README: the particles as they hang before the drop
     # (they are down in a fraction of a second), or water the rain has had
     # two seconds to stir.
@@ -227,12 +241,12 @@ run_session() {
     fi
 
     key p
-    paused="$(settled paused)" || fail "after the second p the picture does not hold still"
+    paused="$(settled paused)" || fail_picture "after the second p the picture does not hold still" "$paused"
     sleep 0.5
     [ "$(differing "$paused" "$(shot paused.late)")" = 0 ] || fail "paused, the picture still changes"
 
     key r
-    reset="$(settled reset)" || fail "after r while paused the picture does not hold still"
+    reset="$(settled reset)" || fail_picture "after r while paused the picture does not hold still" "$reset"
     [ "$(differing "$paused" "$reset")" != 0 ] || fail "r while paused did not change the picture"
     sleep 0.5
     again="$(shot reset.late)"
@@ -247,17 +261,17 @@ run_session() {
     fi
 
     key Left
-    panned="$(settled panned)" || fail "after an arrow key the picture does not hold still"
+    panned="$(settled panned)" || fail_picture "after an arrow key the picture does not hold still" "$panned"
     [ "$(differing "$again" "$panned")" != 0 ] || fail "the arrow key did not move the camera"
     key Home
-    homed="$(settled home)" || fail "after Home the picture does not hold still"
+    homed="$(settled home)" || fail_picture "after Home the picture does not hold still" "$homed"
     [ "$(differing "$again" "$homed")" = 0 ] || fail "Home did not bring back the start view"
 
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2))
     sleep 0.1
     drag_slowly 10 4
-    dragged="$(settled dragged)" || fail "after a mouse drag the picture does not hold still"
+    dragged="$(settled dragged)" || fail_picture "after a mouse drag the picture does not hold still" "$dragged"
     [ "$(differing "$homed" "$dragged")" != 0 ] || fail "the mouse drag did not move the camera"
 
     key e
@@ -266,9 +280,10 @@ run_session() {
 
 run_close() {
     open_program
-    settled rest >/dev/null || fail "the picture changes at rest"
+    local rest running
+    rest="$(settled rest)" || fail_picture "at rest the picture did not come to a standstill" "$rest"
     key p
-    sleep 0.5
+    running="$(changed "$rest" running)" || fail_picture "p did not start the simulation (the picture stayed as at rest)" "$running"
     wmctrl -i -c "$window"
     check_exit 0 "closed by the window manager while running"
 }

@@ -28,12 +28,12 @@ open_on_large_display() {
     start_xvfb -screen 0 "$scaled_screen"
     start_window_manager
     start_program LD_PRELOAD="$KESTREL_FIXED_TIME" "$@"
-    wait_for 15 find_window || {
-        fail "no window named $program appeared ($*)"
+    wait_for 60 find_window || {
+        fail "no visible window named $program appeared ($*)
+$(window_report)"
         exit 1
     }
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    xdotool windowfocus --sync "$window"
+    focus_window
 }
 
 # A length in device-independent pixels in the display's pixels: $ratio
@@ -46,7 +46,8 @@ point_at() { xdotool mousemove --window "$window" "$(scaled $(($1 + 30)))" "$(sc
 
 # Waits for a step's picture to hold still and keeps it as pictures[$run.$1].
 take_picture() {
-    pictures[$run.$1]="$(settled "$run.$1")" || fail "$run: after the $1 the picture does not hold still"
+    pictures[$run.$1]="$(settled "$run.$1")" ||
+        fail_picture "$run: after the $1 the picture does not hold still" "${pictures[$run.$1]}"
 }
 
 # After a step the camera must have moved, and Home must bring back the
