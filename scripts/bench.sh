@@ -50,18 +50,6 @@ fi
 
 [ "$live" -eq 1 ] || exit 0
 
-work="$(mktemp -d)"
-mkdir -m 0700 "$work/xdg"
-export XDG_RUNTIME_DIR="$work/xdg"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A display and a window manager of our own, started as the end-to-end tests
 # start theirs.
 source tests/e2e/display.sh

@@ -17,18 +17,6 @@ program="$2"
 phase_seconds="${3:-4}"
 floor=97
 
-work="$(mktemp -d)"
-mkdir -m 0700 "$work/xdg"
-export XDG_RUNTIME_DIR="$work/xdg"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/display.sh"
 start_xvfb
 start_window_manager

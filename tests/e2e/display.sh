@@ -1,7 +1,21 @@
 # Sourced: an Xvfb and an openbox of the calling script's own, so that
-# several scripts can run at once. The caller provides $work (a temporary
-# directory) and a pids array; what is started here joins pids, for the
-# caller to end. Works under set -e as well as without it.
+# several scripts can run at once. Sourcing makes $work (a temporary
+# directory, also the XDG_RUNTIME_DIR's home) and a pids array; what is
+# started here or by the caller joins pids, and both are ended and removed
+# when the caller exits. Works under set -e as well as without it.
+
+work="$(mktemp -d)"
+# Qt warns when XDG_RUNTIME_DIR is unset or not private.
+mkdir -m 0700 "$work/xdg"
+export XDG_RUNTIME_DIR="$work/xdg"
+pids=()
+end_display() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap end_display EXIT
 
 # Polls a command until it succeeds, for at most $1 seconds.
 wait_for() {

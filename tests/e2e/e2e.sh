@@ -26,21 +26,10 @@ program_path="$1"
 scenario="$2"
 program="$(basename "$program_path")"
 
-work="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 shots="${KESTREL_E2E_SHOTS:-$work}"
 mkdir -p "$shots"
 rm -f "$shots/$program.$scenario".*.png
-mkdir -m 0700 "$work/xdg"
-export XDG_RUNTIME_DIR="$work/xdg"
-
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 failures=0
 fail() {
@@ -54,7 +43,6 @@ kestrel_waves*) printf "To start/stop simulation press 'p'\nTo reset rain drops 
 *) printf "To start/stop simulation press 'p'\nTo restart simulation press 'r'" >"$work/help" ;;
 esac
 
-source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 
 # Runs the program in the background with the given environment changes.
 start_program() {
