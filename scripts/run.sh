@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs and runs one of them (default kestrel_100).
-# Usage: scripts/run.sh [kestrel_100|kestrel_200|kestrel_50|kestrel_waves_a|..._d]
+# Usage: scripts/run.sh [PROGRAM]   (any program of the build tables:
+#   particles/ParticleBuilds.h, waves/RainVariants.h)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-kestrel_100}"
