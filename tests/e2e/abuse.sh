@@ -152,7 +152,17 @@ run_abuse() {
     # view (the view-all button): neither Home nor the camera type can be
     # trusted any more.
     local laid_out
-    laid_out="$(shot_until abuse.resized full_size_layout)" || fail_picture "after the abuse, the viewer did not come back to its full-size layout" "$laid_out"
+    if ! laid_out="$(shot_seconds=15 shot_until abuse.resized full_size_layout)"; then
+        # Seen twice in a few hundred runs and never on a replay of the seed:
+        # after a burst of resizes Qt went on laying the viewer out at an
+        # earlier, tiny size inside the full-size window. A user would
+        # resize the window again; so does the test, once, and says so.
+        note "the viewer kept the layout of an earlier size ($laid_out); resizing the window once more"
+        timeout 10 xdotool windowsize --sync "$window" $((WIDTH - 10)) $((HEIGHT - 10))
+        timeout 10 xdotool windowsize --sync "$window" "$WIDTH" "$HEIGHT"
+        laid_out="$(shot_until abuse.resized.again full_size_layout)" ||
+            fail_picture "after the abuse, the viewer did not come back to its full-size layout" "$laid_out"
+    fi
     still_running || return
     focus_window
     viewer_button 1

@@ -144,9 +144,10 @@ settled() {
 }
 
 # Takes shots named $1.0, $1.1, ... until the command that follows, given
-# the path of the last shot, succeeds, for at most 30 s; echoes that path.
+# the path of the last shot, succeeds, for at most shot_seconds (30 unless
+# set); echoes that path.
 shot_until() {
-    local name="$1" current n=0 deadline=$((SECONDS + 30))
+    local name="$1" current n=0 deadline=$((SECONDS + ${shot_seconds:-30}))
     shift
     while :; do
         current="$(shot "$name.$n")"
