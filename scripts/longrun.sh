@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs each of the seven worlds headless for 10^6 ticks (or the count given),
+# Runs each world of the build tables headless for 10^6 ticks (or the count given),
 # one process a world, and prints its figures: peak RSS after warm-up and at
 # the end, heap in use, allocations after warm-up, the fullest cell lists.
 # Usage: scripts/longrun.sh [ticks]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs and runs one of them (default kestrel_100).
 # Usage: scripts/run.sh [PROGRAM]   (any program of the build tables:
-#   particles/ParticleBuilds.h, waves/RainVariants.h)
+#   particles/ParticleBuilds.h, waves/RainBuilds.h)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-kestrel_100}"

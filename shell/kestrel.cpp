@@ -3,15 +3,15 @@
 // damping and bounce off the walls and the floor until they settle in a heap.
 // The build picks the number of particles (particles/ParticleBuilds.h).
 
-#include "particles/ParticleBuilds.h"
-#include "particles/ParticleWorld.h"
 #include "shell/BuildTable.h"
+#include "shell/Families.h"
 #include "shell/runViewer.h"
 
-constexpr const ParticleBuild &build = buildRow(kParticleBuilds, KESTREL_PROGRAM);
+using Family = ParticleFamily;
+constexpr const Family::Build &build = buildRow(Family::builds, KESTREL_PROGRAM);
 constexpr const char *kBuiltPrograms[] = {KESTREL_BUILT_PROGRAMS};
-static_assert(everyRowBuilt<kParticleBuilds, kBuiltPrograms>());
+static_assert(everyRowBuilt<Family::builds, kBuiltPrograms>());
 
 int main(int argc, char **argv) {
-    return runViewer<ParticleWorld, kKestrelSettings>(argc, argv, build.particleCount);
+    return runViewer<Family::World, Family::settings>(argc, argv, Family::worldArgument(build));
 }

@@ -1,4 +1,4 @@
-// The seven worlds run headless for many ticks at their programs' time steps:
+// Every build's world runs headless for many ticks at its program's time step:
 // every value stays finite, no tick ends with a particle outside the box's
 // walls or under its floor, and the process stops taking memory once warmed
 // up. How full the particle box's cell lists get is recorded as figures. Each world is kept
@@ -17,21 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 #include "tests/longrun/AllocationCounter.h"
 #include "tests/longrun/ProcessMemory.h"
-#include "waves/RainVariants.h"
-#include "waves/RainWorld.h"
+#include "tests/support/ParticleCells.h"
 
 static void PrintTo(const ParticleBuild &build, std::ostream *os) { *os << build.program; }
-static void PrintTo(const RainVariant &variant, std::ostream *os) { *os << variant.program; }
+static void PrintTo(const RainBuild &build, std::ostream *os) { *os << build.program; }
 
 namespace {
 
-constexpr float kParticleTimeStep = 0.05f;  // seconds per tick in kestrel
-constexpr float kRainTimeStep = 0.02f;      // seconds per tick in kestrel_waves
+constexpr float kParticleTimeStep = ParticleFamily::settings.timeStep;  // seconds per tick
+constexpr float kRainTimeStep = RainFamily::settings.timeStep;          // seconds per tick
 constexpr long kDefaultTicks = 10000;
 constexpr long kWaterCheckEvery = 100;  // ticks; a non-finite height never turns finite again
 constexpr float kBoxHalfWidth = 2.5f;   // scene units, from the centre to each wall
@@ -103,25 +101,13 @@ struct MemoryFigures {
     }
 };
 
-std::size_t totalEntries(const ParticleSystem &system) {
-    std::size_t total = 0;
-    for (const auto &cell : system.cells) total += cell.size();
-    return total;
-}
-
-std::size_t longestList(const ParticleSystem &system) {
-    std::size_t longest = 0;
-    for (const auto &cell : system.cells) longest = std::max(longest, cell.size());
-    return longest;
-}
-
 class ParticleWorldLongRun : public ::testing::Test,
                              public ::testing::WithParamInterface<ParticleBuild> {};
 
 TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     const long ticks = tickCount();
     const long warmUp = warmUpTicks(ticks);
-    ParticleWorld *world = keptWorld(new ParticleWorld(GetParam().particleCount));
+    ParticleWorld *world = keptWorld(new ParticleWorld(ParticleFamily::worldArgument(GetParam())));
     const ParticleSystem &system = *world->particleSystem;
 
     // The cell lists keep their storage once it has grown, so the whole
@@ -173,17 +159,19 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     std::cout << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ParticleWorldLongRun, ::testing::ValuesIn(kParticleBuilds),
+// Named after the family, as CMake names it, so that a program's run is
+// <family>/*/<program>.
+INSTANTIATE_TEST_SUITE_P(particles, ParticleWorldLongRun, ::testing::ValuesIn(ParticleFamily::builds),
                          [](const ::testing::TestParamInfo<ParticleBuild> &info) {
                              return std::string(info.param.program);
                          });
 
-class RainWorldLongRun : public ::testing::Test, public ::testing::WithParamInterface<RainVariant> {};
+class RainWorldLongRun : public ::testing::Test, public ::testing::WithParamInterface<RainBuild> {};
 
 TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
     const long ticks = tickCount();
     const long warmUp = warmUpTicks(ticks);
-    RainWorld *world = keptWorld(new RainWorld(GetParam()));
+    RainWorld *world = keptWorld(new RainWorld(RainFamily::worldArgument(GetParam())));
     const HeightField &water = *world->heightField;
 
     float lowest = 0.0f;
@@ -230,8 +218,8 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
     std::cout << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RainWorldLongRun, ::testing::ValuesIn(kRainVariants),
-                         [](const ::testing::TestParamInfo<RainVariant> &info) {
+INSTANTIATE_TEST_SUITE_P(waves, RainWorldLongRun, ::testing::ValuesIn(RainFamily::builds),
+                         [](const ::testing::TestParamInfo<RainBuild> &info) {
                              return std::string(info.param.program);
                          });
 
