@@ -3,15 +3,8 @@
 // damping and bounce off the walls and the floor until they settle in a heap.
 // The build picks the number of particles (particles/ParticleBuilds.h).
 
-#include "shell/BuildTable.h"
-#include "shell/Families.h"
-#include "shell/runViewer.h"
+#include "shell/runProgram.h"
 
-using Family = ParticleFamily;
-constexpr const Family::Build &build = buildRow(Family::builds, KESTREL_PROGRAM);
 constexpr const char *kBuiltPrograms[] = {KESTREL_BUILT_PROGRAMS};
-static_assert(everyRowBuilt<Family::builds, kBuiltPrograms>());
 
-int main(int argc, char **argv) {
-    return runViewer<Family::World, Family::settings>(argc, argv, Family::worldArgument(build));
-}
+int main(int argc, char **argv) { return runProgram<ParticleFamily, kBuiltPrograms>(argc, argv); }

@@ -4,15 +4,8 @@
 // build picks the grid spacing, the number of drops and the damping
 // (waves/RainBuilds.h).
 
-#include "shell/BuildTable.h"
-#include "shell/Families.h"
-#include "shell/runViewer.h"
+#include "shell/runProgram.h"
 
-using Family = RainFamily;
-constexpr const Family::Build &build = buildRow(Family::builds, KESTREL_PROGRAM);
 constexpr const char *kBuiltPrograms[] = {KESTREL_BUILT_PROGRAMS};
-static_assert(everyRowBuilt<Family::builds, kBuiltPrograms>());
 
-int main(int argc, char **argv) {
-    return runViewer<Family::World, Family::settings>(argc, argv, Family::worldArgument(build));
-}
+int main(int argc, char **argv) { return runProgram<RainFamily, kBuiltPrograms>(argc, argv); }
