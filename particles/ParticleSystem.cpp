@@ -19,7 +19,7 @@ constexpr float kDamping = 0.25f;         // force per unit velocity, mass units
 constexpr float kForceLimitFactor = 2.0f; // total force capped at this many weights
 constexpr float kCellScale = 4.0f;        // scene units per unit of the cell coordinates
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
-const SbVec3f kParticleColor(0.2f, 0.2f, 0.8f);
+const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
 
 // The total force of p, its pair terms taken in double: for a pair closer
 // than about 1e-5 a single-precision term or the length of the sum
@@ -165,9 +165,9 @@ SoSeparator *ParticleSystem::buildScene() {
         complexity->value = kSphereComplexity;
         complexity->type = SoComplexity::SCREEN_SPACE;
         particle->addChild(complexity);
-        SoBaseColor *color = new SoBaseColor;
-        color->rgb = kParticleColor;
-        particle->addChild(color);
+        SoBaseColor *colour = new SoBaseColor;
+        colour->rgb = kParticleColour;
+        particle->addChild(colour);
         particle->addChild(translations[i]);
         particle->addChild(spheres[i]);
         particle->unrefNoDelete();

@@ -218,9 +218,9 @@ TEST_F(ParticleSystemReset, SceneShowsEveryParticleWithItsNodes) {
         EXPECT_EQ(complexity->value.getValue(), 0.1f);
         EXPECT_EQ(complexity->type.getValue(), SoComplexity::SCREEN_SPACE);
         ASSERT_TRUE(particle->getChild(1)->isOfType(SoBaseColor::getClassTypeId()));
-        auto *color = static_cast<SoBaseColor *>(particle->getChild(1));
-        ASSERT_EQ(color->rgb.getNum(), 1);
-        EXPECT_EQ(color->rgb[0], SbColor(0.2f, 0.2f, 0.8f));
+        auto *colour = static_cast<SoBaseColor *>(particle->getChild(1));
+        ASSERT_EQ(colour->rgb.getNum(), 1);
+        EXPECT_EQ(colour->rgb[0], SbColor(0.2f, 0.2f, 0.8f));
         EXPECT_EQ(particle->getChild(2), system.translations[i]);
         EXPECT_EQ(particle->getChild(3), system.spheres[i]);
         EXPECT_EQ(system.spheres[i]->radius.getValue(), 0.2f);

@@ -364,10 +364,10 @@ TEST(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
     scene->ref();
     ASSERT_EQ(scene->getNumChildren(), 6);
 
-    auto *color = dynamic_cast<SoBaseColor *>(scene->getChild(0));
-    ASSERT_NE(color, nullptr);
-    ASSERT_EQ(color->rgb.getNum(), 1);
-    EXPECT_EQ(color->rgb[0], SbColor(0.6f, 0.6f, 0.8f));
+    auto *colour = dynamic_cast<SoBaseColor *>(scene->getChild(0));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(colour->rgb.getNum(), 1);
+    EXPECT_EQ(colour->rgb[0], SbColor(0.6f, 0.6f, 0.8f));
 
     auto *complexity = dynamic_cast<SoComplexity *>(scene->getChild(1));
     ASSERT_NE(complexity, nullptr);

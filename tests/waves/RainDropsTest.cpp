@@ -131,16 +131,16 @@ TEST(RainDropsTest, FallRoundsInItsOwnOrder) {
     EXPECT_TRUE(sameBits(drop.position[2], 0x1.ab3aacp-6f));
 }
 
-TEST(RainDropsTest, SceneHasTheSharedColorThenOneSeparatorPerDrop) {
+TEST(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
     RainDrops rain(3, dropRadius, dropMass);
     resetToSpawnBox(rain);
     SoSeparator *scene = rain.buildScene();
     EXPECT_EQ(scene->getRefCount(), 0);
     scene->ref();
     ASSERT_EQ(scene->getNumChildren(), 4);
-    auto *color = dynamic_cast<SoBaseColor *>(scene->getChild(0));
-    ASSERT_NE(color, nullptr);
-    EXPECT_EQ(color->rgb[0], SbColor(0.7f, 0.7f, 0.8f));
+    auto *colour = dynamic_cast<SoBaseColor *>(scene->getChild(0));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->rgb[0], SbColor(0.7f, 0.7f, 0.8f));
     for (int i = 0; i < 3; ++i) {
         auto *drop = dynamic_cast<SoSeparator *>(scene->getChild(i + 1));
         ASSERT_NE(drop, nullptr);
@@ -155,7 +155,7 @@ TEST(RainDropsTest, SceneHasTheSharedColorThenOneSeparatorPerDrop) {
     scene->unref();
 }
 
-TEST(RainDropsTest, EmptySetHasEmptyArraysAndJustTheColor) {
+TEST(RainDropsTest, EmptySetHasEmptyArraysAndJustTheColour) {
     RainDrops rain(0, dropRadius, dropMass);
     EXPECT_TRUE(rain.drops.empty());
     EXPECT_TRUE(rain.spheres.empty());
