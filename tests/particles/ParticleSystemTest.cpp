@@ -87,7 +87,7 @@ TEST(ParticleSystemRandom, ScaledDrawRoundsProductThenQuotient) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParticleSystem::scaleDraw(c.r, c.lo, c.hi), c.expected);
+        EXPECT_TRUE(sameBits(ParticleSystem::scaleDraw(c.r, c.lo, c.hi), c.expected));
     }
 }
 
@@ -363,7 +363,7 @@ TEST_F(ParticleSystemForces, LimitItselfIsKept) {
         p().velocity = c.velocity;
         const SbVec3f force = system.totalForce(p());
         ASSERT_EQ(force.length(), 2 * kWeight);
-        EXPECT_EQ(force, c.force);
+        EXPECT_TRUE(sameBits(force, c.force));
     }
 }
 
