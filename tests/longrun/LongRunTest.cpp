@@ -1,10 +1,11 @@
-// Every build's world runs headless for many ticks at its program's time step:
-// every value stays finite, no tick ends with a particle outside the box's
-// walls or under its floor, and the process stops taking memory once warmed
-// up. How full the particle box's cell lists get is recorded as figures. Each world is kept
-// for the life of the process, under a referenced root, as the program keeps
-// it. KESTREL_LONGRUN_TICKS sets the length (10^4 unless set; the full
-// 10^6-tick run is scripts/longrun.sh). The figures are printed and recorded.
+// Every build's world runs headless for many ticks at its family's time
+// step: every value stays finite, no tick ends with a particle outside the
+// box's walls or under its floor, and the process stops taking memory once
+// warmed up. How full the particle box's cell lists get is recorded as
+// figures. Each world is kept for the life of the process, under a
+// referenced root, as the program keeps it. KESTREL_LONGRUN_TICKS sets the
+// length (10^4 unless set; the full 10^6-tick run is scripts/longrun.sh).
+// The figures are printed and recorded.
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
