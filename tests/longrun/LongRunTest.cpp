@@ -68,7 +68,8 @@ World *keptWorld(World *world) {
     return world;
 }
 
-// Memory figures at the end of the warm-up and at the end of the run.
+// Memory figures at the end of the warm-up and at the end of the run, and
+// the most allocations alive beyond those alive at the end of the warm-up.
 struct MemoryFigures {
     long peakKiBAtWarmUp = 0;
     long peakKiBAtEnd = 0;
@@ -76,6 +77,8 @@ struct MemoryFigures {
     long heapBytesAtEnd = 0;
     long callsAtWarmUp = 0;
     long callsAfterWarmUp = 0;
+    long liveAtWarmUp = 0;
+    long mostLiveBeyondWarmUp = 0;
 
     // The probes' own first use (stdio buffers, the allocator's statistics)
     // is paid here, before the run, and not counted as the run's growth.
@@ -84,6 +87,16 @@ struct MemoryFigures {
         peakKiBAtWarmUp = ProcessMemory::peakResidentKiB();
         heapBytesAtWarmUp = ProcessMemory::heapInUseBytes();
         callsAtWarmUp = AllocationCounter::calls();
+    }
+    // After each tick of a run whose warm-up ends at tick warmUp.
+    void afterTick(long tick, long warmUp) {
+        const long live = AllocationCounter::live();
+        if (tick == warmUp) {
+            liveAtWarmUp = live;
+            atWarmUp();
+        } else if (tick > warmUp) {
+            mostLiveBeyondWarmUp = std::max(mostLiveBeyondWarmUp, live - liveAtWarmUp);
+        }
     }
     void atEnd() {
         peakKiBAtEnd = ProcessMemory::peakResidentKiB();
@@ -113,8 +126,6 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
 
     // The cell lists keep their storage once it has grown, so the whole
     // heap must stay as it was after warm-up.
-    long liveAtWarmUp = 0;
-    long mostLiveBeyondWarmUp = 0;
     std::size_t mostEntries = totalEntries(system);
     std::size_t mostInOneList = longestList(system);
     float highest = 0.0f;
@@ -135,18 +146,11 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
         const std::size_t entries = totalEntries(system);
         mostEntries = std::max(mostEntries, entries);
         mostInOneList = std::max(mostInOneList, longestList(system));
-        const long live = AllocationCounter::live();
-        if (tick == warmUp) {
-            liveAtWarmUp = live;
-            memory.atWarmUp();
-        } else if (tick > warmUp) {
-            mostLiveBeyondWarmUp =
-                std::max(mostLiveBeyondWarmUp, live - liveAtWarmUp);
-        }
+        memory.afterTick(tick, warmUp);
     }
     memory.atEnd();
 
-    EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
+    EXPECT_EQ(memory.mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
     EXPECT_EQ(ticksWithParticleOutside, 0) << "ticks ending with a particle outside the walls";
     RecordProperty("ticks", std::to_string(ticks));
     RecordProperty("mostCellEntries", std::to_string(mostEntries));
@@ -190,8 +194,6 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
             ASSERT_TRUE(std::isfinite(water.vertices[k])) << "tick " << tick;
     };
 
-    long liveAtWarmUp = 0;
-    long mostLiveBeyondWarmUp = 0;
     MemoryFigures memory;
     for (long tick = 1; tick <= ticks; ++tick) {
         world->step(kRainTimeStep);
@@ -201,16 +203,11 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
             checkWater(tick);
             if (HasFatalFailure()) return;
         }
-        if (tick == warmUp) {
-            liveAtWarmUp = AllocationCounter::live();
-            memory.atWarmUp();
-        } else if (tick > warmUp) {
-            mostLiveBeyondWarmUp = std::max(mostLiveBeyondWarmUp, AllocationCounter::live() - liveAtWarmUp);
-        }
+        memory.afterTick(tick, warmUp);
     }
     memory.atEnd();
 
-    EXPECT_EQ(mostLiveBeyondWarmUp, 0);
+    EXPECT_EQ(memory.mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
     EXPECT_EQ(memory.callsAfterWarmUp, 0) << "a step allocated";
     RecordProperty("ticks", std::to_string(ticks));
     std::cout << GetParam().program << ": " << ticks << " ticks; heights " << lowest << " to "
