@@ -20,8 +20,8 @@ const char *const kRecordHeader =
 
 namespace {
 
-// Steps of the family's time step: 200 s of particles, 400 s of rain, far
-// into the subnormal regime of the damped water.
+// Steps of each family's time step; the rain's run far into the subnormal
+// regime of the damped water.
 constexpr int kParticleSteps = 4000;
 constexpr int kRainSteps = 20000;
 constexpr int kCheckpoints = 8;
