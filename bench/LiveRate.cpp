@@ -48,12 +48,10 @@
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/nodes/SoVertexProperty.h>
 
-#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 #include "shell/runViewer.h"
-#include "waves/RainVariants.h"
-#include "waves/RainWorld.h"
+#include "tests/support/ShellDriving.h"
 
 namespace {
 
@@ -171,15 +169,7 @@ struct Run {
 };
 Run run;
 
-void deliverKey(SoKeyboardEvent::Key key) {
-    SoKeyboardEvent event;
-    event.setKey(key);
-    event.setState(SoButtonEvent::DOWN);
-    event.setTime(SbTime::getTimeOfDay());
-    SoHandleEventAction action(SbViewportRegion(440, 360));
-    action.setEvent(&event);
-    action.apply(run.root);
-}
+void deliverKey(SoKeyboardEvent::Key key) { ::deliverKey(run.root, key, SoButtonEvent::DOWN); }
 
 void appendFigure(const char *name, double value, const char *format = "%.1f") {
     char text[64];
@@ -360,10 +350,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (std::strcmp(argv[1], "--list") == 0) {
-        for (const ParticleBuild &build : kParticleBuilds)
-            std::printf("%s\n", build.program);
-        for (const RainVariant &variant : kRainVariants)
-            std::printf("%s\n", variant.program);
+        forEachFamily([](auto family) {
+            for (const auto &build : decltype(family)::builds)
+                std::printf("%s\n", build.program);
+        });
         return 0;
     }
     if (!preloadRefreshLibrary(argv))
@@ -374,12 +364,13 @@ int main(int argc, char **argv) {
     run.displayOnly = argc > 3 && std::strcmp(argv[3], "display") == 0;
     // The window is titled after argv[0]: name it after the program measured.
     char *programArgv[] = {argv[1], nullptr};
-    for (const ParticleBuild &build : kParticleBuilds)
-        if (std::strcmp(build.program, run.program) == 0)
-            return measure<ParticleWorld, kKestrelSettings>(programArgv, build.particleCount);
-    for (const RainVariant &variant : kRainVariants)
-        if (std::strcmp(variant.program, run.program) == 0)
-            return measure<RainWorld, kWavesSettings>(programArgv, variant);
+    int status = 2;
+    if (visitBuild(run.program, [&](auto family, const auto &build) {
+            using Family = decltype(family);
+            status = measure<typename Family::World, Family::settings>(
+                programArgv, Family::worldArgument(build));
+        }))
+        return status;
     std::fprintf(stderr, "%s: unknown program %s\n", argv[0], run.program);
     return 2;
 }

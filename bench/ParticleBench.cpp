@@ -12,13 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScene.h"
-#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 
 namespace {
 
-constexpr float kDt = 0.05f;          // seconds, the programs' time step
+constexpr float kDt = ParticleFamily::settings.timeStep;  // seconds, the programs' time step
 constexpr int kSettleSteps = 2000;    // 100 simulated seconds: dropped, bounced, settled
 constexpr int kPairSampleSteps = 100; // steps over which pairs per step are averaged
 constexpr unsigned kLargerCounts[] = {400, 800, 1600, 3200};
@@ -87,8 +86,8 @@ void particleWorldStep(benchmark::State &state) {
 // Args: N, watched (1) or not (0).
 void particleWorldArgs(benchmark::internal::Benchmark *b) {
     std::set<unsigned> builds;
-    for (const ParticleBuild &build : kParticleBuilds)
-        builds.insert(build.particleCount);
+    for (const ParticleBuild &build : ParticleFamily::builds)
+        builds.insert(ParticleFamily::worldArgument(build));
     std::set<unsigned> watched = builds;
     watched.insert(std::begin(kLargerCounts), std::end(kLargerCounts));
     for (unsigned count : watched)

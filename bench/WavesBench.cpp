@@ -1,7 +1,7 @@
 // HeightField::step and RainWorld::step, after the waves have spread over the
-// whole grid and again after a long run: every variant's field and world
-// (the rows of waves/RainVariants.h), then larger fields to show how the cost
-// grows with the cells. In the damped variants the heights away from the
+// whole grid and again after a long run: every build's field and world
+// (the rows of waves/RainBuilds.h), then larger fields to show how the cost
+// grows with the cells. In the damped builds the heights away from the
 // drops shrink into subnormal floats, which never round away to zero (a
 // damping factor above one half keeps the smallest subnormal as it is) and
 // which the processor may handle far more slowly than normal floats.
@@ -15,14 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScene.h"
+#include "shell/Families.h"
 #include "waves/HeightField.h"
-#include "waves/RainVariants.h"
-#include "waves/RainWorld.h"
 
 namespace {
 
-constexpr float kDt = 0.02f;  // seconds, the programs' time step
-// Spacing of the larger fields, scene units: the variants' finer spacing, on
+constexpr float kDt = RainFamily::settings.timeStep;  // seconds, the programs' time step
+// Spacing of the larger fields, scene units: the builds' finer spacing, on
 // a larger area. A finer one would break the wave step's stability limit at
 // this time step (20 units/s x 0.02 s over 0.5 units is 0.8, above 1/sqrt 2).
 constexpr float kLargeFieldSpacing = 1.0f;
@@ -85,19 +84,19 @@ struct WarmedField {
 };
 
 struct WarmedRain {
-    WarmedRain(const RainVariant &variant, int warmUp)
-        : variant(variant), world(variant), scene(world.buildScene()) {
+    WarmedRain(const RainBuild &build, int warmUp)
+        : build(build), world(RainFamily::worldArgument(build)), scene(world.buildScene()) {
         for (int i = 0; i < warmUp; ++i)
             world.step(kDt);
     }
     void time(benchmark::State &state) {
-        state.SetLabel(variant.program);
+        state.SetLabel(build.program);
         for (auto _ : state)
             world.step(kDt);
         setCellCounters(state, *world.heightField);
-        state.counters["drops"] = variant.dropCount;
+        state.counters["drops"] = build.dropCount;
     }
-    RainVariant variant;
+    RainBuild build;
     RainWorld world;
     BenchScene scene;
 };
@@ -120,9 +119,9 @@ void registerWarmed(const std::string &name, const From &from, int warmUp) {
 // along each side, damping in hundredths (100: none), warm-up.
 bool registerAll() {
     std::vector<FieldShape> shapes;
-    for (const RainVariant &variant : kRainVariants)
+    for (const RainBuild &build : RainFamily::builds)
         shapes.push_back(
-            {gridXMin, gridXMax, gridYMin, gridYMax, variant.gridSpacing, variant.heightDamping});
+            {gridXMin, gridXMax, gridYMin, gridYMax, build.gridSpacing, build.heightDamping});
     for (float heightDamping : {1.0f, 0.8f})
         for (int half : kLargeFieldHalfSides)
             shapes.push_back({-half, half, -half, half, kLargeFieldSpacing, heightDamping});
@@ -135,11 +134,11 @@ bool registerAll() {
                     "/warmup:" + std::to_string(warmUp),
                 shape, warmUp);
 
-    for (std::size_t v = 0; v < std::size(kRainVariants); ++v)
+    for (std::size_t v = 0; v < std::size(RainFamily::builds); ++v)
         for (int warmUp : kWarmUps)
-            registerWarmed<WarmedRain>("RainWorld/step/variant:" + std::to_string(v) +
+            registerWarmed<WarmedRain>("RainWorld/step/build:" + std::to_string(v) +
                                            "/warmup:" + std::to_string(warmUp),
-                                       kRainVariants[v], warmUp);
+                                       RainFamily::builds[v], warmUp);
     return true;
 }
 const bool registered = registerAll();

@@ -3,12 +3,12 @@
 # `.program = "..."` and says what the build differs in with
 # `.summary = "..."`, right after it.
 #
-# kestrel_read_builds(<header> <variable>) sets <variable> to the header's
-# programs in table order and KESTREL_SUMMARY_<program> to each one's
-# summary, and has CMake read the header again whenever it changes. The
-# programs' entry files check the other way round that every row was found
-# here (shell/BuildTable.h).
-function(kestrel_read_builds header variable)
+# kestrel_read_builds(<header> <family> <variable>) sets <variable> to the
+# header's programs in table order, KESTREL_SUMMARY_<program> to each one's
+# summary and KESTREL_FAMILY_<program> to <family>, and has CMake read the
+# header again whenever it changes. The programs' entry files check the other
+# way round that every row was found here (shell/BuildTable.h).
+function(kestrel_read_builds header family variable)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   file(READ ${header} text)
   # Comments may quote the syntax; only the rows count.
@@ -25,6 +25,7 @@ function(kestrel_read_builds header variable)
         message(FATAL_ERROR "${header}: ${program} has two rows")
       endif()
       list(APPEND programs ${program})
+      set(KESTREL_FAMILY_${program} ${family} PARENT_SCOPE)
     elseif(NOT program OR DEFINED summary_${program})
       message(FATAL_ERROR "${header}: .summary \"${CMAKE_MATCH_2}\" follows no .program")
     else()

@@ -1,16 +1,8 @@
 #include "particles/ParticleSystem.h"
 
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <ctime>
-
-// KESTREL_SCALAR_PAIR_TERMS builds the plain loop even where SSE2 is there,
-// so that both paths can be tested.
-#if defined(__SSE2__) && !defined(KESTREL_SCALAR_PAIR_TERMS)
-#define KESTREL_SSE_PAIR_TERMS 1
-#include <emmintrin.h>
-#endif
 
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
@@ -127,56 +119,6 @@ unsigned ParticleSystem::cellIndex(const Particle &p) const {
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {
     const std::vector<Particle *> &cell = cells[cellIndex(p)];
-#if KESTREL_SSE_PAIR_TERMS
-    // Four terms at a time. SSE rounds each lane of a subtraction,
-    // multiplication, division and square root exactly as the scalar
-    // operation does, so every term has the bits of the scalar formula below;
-    // the terms are then still added one by one in list order.
-    static_assert(offsetof(Particle, mass) == 0 && offsetof(Particle, position) == sizeof(float),
-                  "one 16-byte load takes a particle's mass and position");
-    const __m128 px = _mm_set1_ps(p.position[0]);
-    const __m128 py = _mm_set1_ps(p.position[1]);
-    const __m128 pz = _mm_set1_ps(p.position[2]);
-    const __m128 one = _mm_set1_ps(1.0f);
-    SbVec3f sum(0.0f, 0.0f, 0.0f);
-    const std::size_t n = cell.size();
-    for (std::size_t k = 0; k < n; k += 4) {
-        // Lanes past the end of the list stand at p itself: no term.
-        const Particle *const *q = &cell[k];
-        const Particle *tail[4] = {&p, &p, &p, &p};
-        if (k + 4 > n) {
-            for (std::size_t j = 0; k + j < n; ++j)
-                tail[j] = q[j];
-            q = tail;
-        }
-        __m128 mass = _mm_loadu_ps(&q[0]->mass);  // mass, x, y, z of q[0] ...
-        __m128 qx = _mm_loadu_ps(&q[1]->mass);
-        __m128 qy = _mm_loadu_ps(&q[2]->mass);
-        __m128 qz = _mm_loadu_ps(&q[3]->mass);
-        _MM_TRANSPOSE4_PS(mass, qx, qy, qz);  // ... and now x of q[0..3], and so on
-        const __m128 dx = _mm_sub_ps(px, qx);
-        const __m128 dy = _mm_sub_ps(py, qy);
-        const __m128 dz = _mm_sub_ps(pz, qz);
-        const __m128 squares =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        const __m128 r = _mm_sqrt_ps(squares);
-        // Coincident (or NaN) pairs have no direction to push along.
-        const int counted = _mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps()));
-        const __m128 r2 = _mm_mul_ps(r, r);
-        const __m128 r4 = _mm_mul_ps(r2, r2);
-        const __m128 a = _mm_div_ps(one, r4);
-        const __m128 c = _mm_sub_ps(a, _mm_div_ps(one, r2));
-        const __m128 f = _mm_div_ps(c, r);
-        alignas(16) float tx[4], ty[4], tz[4];
-        _mm_store_ps(tx, _mm_mul_ps(dx, f));
-        _mm_store_ps(ty, _mm_mul_ps(dy, f));
-        _mm_store_ps(tz, _mm_mul_ps(dz, f));
-        for (int j = 0; j < 4; ++j)
-            if (counted & (1 << j))
-                sum = sum + SbVec3f(tx[j], ty[j], tz[j]);
-    }
-    return sum;
-#else
     SbVec3f sum(0.0f, 0.0f, 0.0f);
     for (const Particle *q : cell) {
         const SbVec3f d = p.position - q->position;
@@ -191,7 +133,6 @@ SbVec3f ParticleSystem::pairForce(const Particle &p) const {
         sum = sum + d * f;
     }
     return sum;
-#endif
 }
 
 SbVec3f ParticleSystem::totalForce(const Particle &p) const {

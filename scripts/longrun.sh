@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs each of the seven worlds headless for 10^6 ticks (or the count given),
-# one process a world, and prints its figures: peak RSS after warm-up and at
-# the end, heap in use, allocations after warm-up, the fullest cell lists.
+# Runs the world of each row of the build tables headless for 10^6 ticks (or
+# the count given), one process a world, and prints its figures: peak RSS
+# after warm-up and at the end, heap in use, allocations after warm-up, the
+# fullest cell lists.
 # Usage: scripts/longrun.sh [ticks]
 set -euo pipefail
 cd "$(dirname "$0")/.."

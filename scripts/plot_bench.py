@@ -35,7 +35,7 @@ def main(bench_json, out_png):
     left.set_title("kestrel: step cost against particle count")
 
     # One line per damping and warm-up for the bare field, one point per
-    # variant and warm-up for the whole rain world.
+    # build and warm-up for the whole rain world.
     series = {}
     for r in rows:
         name = r["name"]

@@ -6,8 +6,8 @@
 #    headless tests, and the programs started without a usable display and
 #    under random input (the screenshot sessions are left to the plain build:
 #    their timing does not hold in a build this much slower).
-# Build trees: build/test, build/asan and build/scalar (KESTREL_TEST_BUILD,
-# KESTREL_ASAN_BUILD and KESTREL_SCALAR_BUILD move them).
+# Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
+# KESTREL_ASAN_BUILD move them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -57,11 +57,4 @@ if ! leak_checked -R '^e2e\..*\.(nodisplay|abuse)$' 2>&1 | tee "$leak_log"; then
     fi
 fi
 
-# The plain pair-term loop that SSE2 builds replace gives the same bits: the
-# digest and the particle tests again, on a small build of it.
-scalar="${KESTREL_SCALAR_BUILD:-build/scalar}"
-cmake -S . -B "$scalar" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SCALAR_PAIR_TERMS=ON >/dev/null
-cmake --build "$scalar" -j"$jobs" --target particles_test digest_test
-"$scalar/tests/particles/particles_test" --gtest_brief=1 || status=1
-"$scalar/tests/digest/digest_test" --gtest_brief=1 || status=1
 exit "$status"

@@ -3,15 +3,8 @@
 // damping and bounce off the walls and the floor until they settle in a heap.
 // The build picks the number of particles (particles/ParticleBuilds.h).
 
-#include "particles/ParticleBuilds.h"
-#include "particles/ParticleWorld.h"
-#include "shell/BuildTable.h"
-#include "shell/runViewer.h"
+#include "shell/runProgram.h"
 
-constexpr const ParticleBuild &build = buildRow(kParticleBuilds, KESTREL_PROGRAM);
 constexpr const char *kBuiltPrograms[] = {KESTREL_BUILT_PROGRAMS};
-static_assert(everyRowBuilt<kParticleBuilds, kBuiltPrograms>());
 
-int main(int argc, char **argv) {
-    return runViewer<ParticleWorld, kKestrelSettings>(argc, argv, build.particleCount);
-}
+int main(int argc, char **argv) { return runProgram<ParticleFamily, kBuiltPrograms>(argc, argv); }

@@ -94,9 +94,9 @@ SoSeparator *HeightField::buildScene() {
     SoSeparator *root = new SoSeparator;
     root->ref();
 
-    SoBaseColor *color = new SoBaseColor;
-    color->rgb.setValue(0.6f, 0.6f, 0.8f);
-    root->addChild(color);
+    SoBaseColor *colour = new SoBaseColor;
+    colour->rgb.setValue(0.6f, 0.6f, 0.8f);
+    root->addChild(colour);
 
     SoComplexity *complexity = new SoComplexity;
     complexity->value = 1.0f;

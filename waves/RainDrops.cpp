@@ -74,9 +74,9 @@ SoSeparator *RainDrops::buildScene() {
     SoSeparator *root = new SoSeparator;
     root->ref();
 
-    SoBaseColor *color = new SoBaseColor;
-    color->rgb.setValue(0.7f, 0.7f, 0.8f);
-    root->addChild(color);
+    SoBaseColor *colour = new SoBaseColor;
+    colour->rgb.setValue(0.7f, 0.7f, 0.8f);
+    root->addChild(colour);
 
     for (size_t i = 0; i < drops.size(); ++i) {
         SoSeparator *drop = new SoSeparator;

@@ -11,10 +11,10 @@ static_assert(spawnXMax - spawnXMin <= INT_MAX / RainDrops::kRandomMax);
 static_assert(spawnYMax - spawnYMin <= INT_MAX / RainDrops::kRandomMax);
 static_assert(dropZMax - dropZMin <= INT_MAX / RainDrops::kRandomMax);
 
-RainWorld::RainWorld(const RainVariant &variant)
-    : heightField(new HeightField(gridXMin, gridXMax, gridYMin, gridYMax, variant.gridSpacing,
-                                  variant.heightDamping)),
-      rainDrops(new RainDrops(variant.dropCount, dropRadius, dropMass)) {
+RainWorld::RainWorld(const RainBuild &build)
+    : heightField(new HeightField(gridXMin, gridXMax, gridYMin, gridYMax, build.gridSpacing,
+                                  build.heightDamping)),
+      rainDrops(new RainDrops(build.dropCount, dropRadius, dropMass)) {
     reset();
 }
 

@@ -6,13 +6,13 @@
 
 #include "waves/HeightField.h"
 #include "waves/RainDrops.h"
-#include "waves/RainVariants.h"
+#include "waves/RainBuilds.h"
 
 class SoSeparator;
 
 class RainWorld {
 public:
-    explicit RainWorld(const RainVariant &variant = kRainVariants[0]);
+    explicit RainWorld(const RainBuild &build = kRainBuilds[0]);
 
     void reset();
     void step(float dt);  // dt in seconds

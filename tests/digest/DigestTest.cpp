@@ -51,7 +51,7 @@ protected:
 
 TEST_F(StateDigest, ParticleBuildsAsRecorded) { expectAsRecorded(particleWorlds()); }
 
-TEST_F(StateDigest, RainVariantsAsRecorded) { expectAsRecorded(rainWorlds()); }
+TEST_F(StateDigest, RainBuildsAsRecorded) { expectAsRecorded(rainWorlds()); }
 
 TEST_F(StateDigest, EveryRecordedLineHasAWorld) {
     ASSERT_FALSE(record.empty()) << "no record at " << KESTREL_DIGEST_RECORD;

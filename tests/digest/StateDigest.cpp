@@ -7,12 +7,9 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
 
-#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleWorld.h"
-#include "tests/particles/PinnedClock.h"
-#include "waves/RainVariants.h"
-#include "waves/RainWorld.h"
+#include "shell/Families.h"
+#include "tests/support/PinnedClock.h"
 
 const char *const kRecordCommand = "cmake --build build/test --target record_state_digest";
 const char *const kRecordHeader =
@@ -23,10 +20,10 @@ const char *const kRecordHeader =
 
 namespace {
 
-constexpr std::time_t kPinnedClock = 1700000000;  // seconds since the epoch
-
-constexpr int kParticleSteps = 4000;  // of 0.05 s
-constexpr int kRainSteps = 20000;     // of 0.02 s: far into the subnormal regime
+// Steps of each family's time step; the rain's run far into the subnormal
+// regime of the damped water.
+constexpr int kParticleSteps = 4000;
+constexpr int kRainSteps = 20000;
 constexpr int kCheckpoints = 8;
 constexpr unsigned kExtraParticleCount = 400;
 
@@ -87,13 +84,14 @@ std::uint64_t rainDigest(const RainWorld &world) {
     return d.value;
 }
 
-// Runs steps, resetting once at the middle, and digests the state at each
-// checkpoint. The world is made here, with the clock pinned, so that every
-// run starts alike.
-template <class World, class Row, class DigestOf>
-std::string run(const Row &row, int steps, float dt, DigestOf digestOf) {
-    PinnedClock::pin(kPinnedClock);
-    World world(row);
+// Runs steps of the family's time step, resetting once at the middle, and
+// digests the state at each checkpoint. The world is made here, with the
+// clock pinned, so that every run starts alike.
+template <class Family, class WorldArgument, class DigestOf>
+std::string run(const WorldArgument &made, int steps, DigestOf digestOf) {
+    const PinnedClock pinned;
+    const float dt = Family::settings.timeStep;
+    typename Family::World world(made);
     // Referenced and kept, as the program keeps its scene.
     world.buildScene()->ref();
     std::string digests;
@@ -108,12 +106,11 @@ std::string run(const Row &row, int steps, float dt, DigestOf digestOf) {
             digests += word;
         }
     }
-    PinnedClock::release();
     return digests;
 }
 
 std::string particleRun(unsigned count) {
-    return run<ParticleWorld>(count, kParticleSteps, 0.05f, [](ParticleWorld &w) {
+    return run<ParticleFamily>(count, kParticleSteps, [](const ParticleWorld &w) {
         return particleDigest(*w.particleSystem);
     });
 }
@@ -122,8 +119,10 @@ std::string particleRun(unsigned count) {
 
 std::vector<DigestedWorld> particleWorlds() {
     std::vector<DigestedWorld> worlds;
-    for (const ParticleBuild &build : kParticleBuilds)
-        worlds.push_back({build.program, [&build] { return particleRun(build.particleCount); }});
+    for (const ParticleBuild &build : ParticleFamily::builds)
+        worlds.push_back({build.program, [&build] {
+                              return particleRun(ParticleFamily::worldArgument(build));
+                          }});
     // Longer cell lists than any build's, for the loop over pair terms.
     worlds.push_back({"particles_400", [] { return particleRun(kExtraParticleCount); }});
     return worlds;
@@ -131,10 +130,10 @@ std::vector<DigestedWorld> particleWorlds() {
 
 std::vector<DigestedWorld> rainWorlds() {
     std::vector<DigestedWorld> worlds;
-    for (const RainVariant &variant : kRainVariants)
-        worlds.push_back({variant.program, [&variant] {
-                              return run<RainWorld>(variant, kRainSteps, 0.02f,
-                                                    [](RainWorld &w) { return rainDigest(w); });
+    for (const RainBuild &build : RainFamily::builds)
+        worlds.push_back({build.program, [&build] {
+                              return run<RainFamily>(RainFamily::worldArgument(build), kRainSteps,
+                                                     rainDigest);
                           }});
     return worlds;
 }

@@ -1,10 +1,11 @@
-// The seven worlds run headless for many ticks at their programs' time steps:
-// every value stays finite, no tick ends with a particle outside the box's
-// walls or under its floor, and the process stops taking memory once warmed
-// up. How full the particle box's cell lists get is recorded as figures. Each world is kept
-// for the life of the process, under a referenced root, as the program keeps
-// it. KESTREL_LONGRUN_TICKS sets the length (10^4 unless set; the full
-// 10^6-tick run is scripts/longrun.sh). The figures are printed and recorded.
+// Every build's world runs headless for many ticks at its family's time
+// step: every value stays finite, no tick ends with a particle outside the
+// box's walls or under its floor, and the process stops taking memory once
+// warmed up. How full the particle box's cell lists get is recorded as
+// figures. Each world is kept for the life of the process, under a
+// referenced root, as the program keeps it. KESTREL_LONGRUN_TICKS sets the
+// length (10^4 unless set; the full 10^6-tick run is scripts/longrun.sh).
+// The figures are printed and recorded.
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
@@ -17,21 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "particles/ParticleBuilds.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 #include "tests/longrun/AllocationCounter.h"
 #include "tests/longrun/ProcessMemory.h"
-#include "waves/RainVariants.h"
-#include "waves/RainWorld.h"
+#include "tests/support/ParticleCells.h"
 
 static void PrintTo(const ParticleBuild &build, std::ostream *os) { *os << build.program; }
-static void PrintTo(const RainVariant &variant, std::ostream *os) { *os << variant.program; }
+static void PrintTo(const RainBuild &build, std::ostream *os) { *os << build.program; }
 
 namespace {
 
-constexpr float kParticleTimeStep = 0.05f;  // seconds per tick in kestrel
-constexpr float kRainTimeStep = 0.02f;      // seconds per tick in kestrel_waves
+constexpr float kParticleTimeStep = ParticleFamily::settings.timeStep;  // seconds per tick
+constexpr float kRainTimeStep = RainFamily::settings.timeStep;          // seconds per tick
 constexpr long kDefaultTicks = 10000;
 constexpr long kWaterCheckEvery = 100;  // ticks; a non-finite height never turns finite again
 constexpr float kBoxHalfWidth = 2.5f;   // scene units, from the centre to each wall
@@ -69,7 +68,8 @@ World *keptWorld(World *world) {
     return world;
 }
 
-// Memory figures at the end of the warm-up and at the end of the run.
+// Memory figures at the end of the warm-up and at the end of the run, and
+// the most allocations alive beyond those alive at the end of the warm-up.
 struct MemoryFigures {
     long peakKiBAtWarmUp = 0;
     long peakKiBAtEnd = 0;
@@ -77,6 +77,8 @@ struct MemoryFigures {
     long heapBytesAtEnd = 0;
     long callsAtWarmUp = 0;
     long callsAfterWarmUp = 0;
+    long liveAtWarmUp = 0;
+    long mostLiveBeyondWarmUp = 0;
 
     // The probes' own first use (stdio buffers, the allocator's statistics)
     // is paid here, before the run, and not counted as the run's growth.
@@ -85,6 +87,16 @@ struct MemoryFigures {
         peakKiBAtWarmUp = ProcessMemory::peakResidentKiB();
         heapBytesAtWarmUp = ProcessMemory::heapInUseBytes();
         callsAtWarmUp = AllocationCounter::calls();
+    }
+    // After each tick of a run whose warm-up ends at tick warmUp.
+    void afterTick(long tick, long warmUp) {
+        const long live = AllocationCounter::live();
+        if (tick == warmUp) {
+            liveAtWarmUp = live;
+            atWarmUp();
+        } else if (tick > warmUp) {
+            mostLiveBeyondWarmUp = std::max(mostLiveBeyondWarmUp, live - liveAtWarmUp);
+        }
     }
     void atEnd() {
         peakKiBAtEnd = ProcessMemory::peakResidentKiB();
@@ -103,31 +115,17 @@ struct MemoryFigures {
     }
 };
 
-std::size_t totalEntries(const ParticleSystem &system) {
-    std::size_t total = 0;
-    for (const auto &cell : system.cells) total += cell.size();
-    return total;
-}
-
-std::size_t longestList(const ParticleSystem &system) {
-    std::size_t longest = 0;
-    for (const auto &cell : system.cells) longest = std::max(longest, cell.size());
-    return longest;
-}
-
 class ParticleWorldLongRun : public ::testing::Test,
                              public ::testing::WithParamInterface<ParticleBuild> {};
 
 TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     const long ticks = tickCount();
     const long warmUp = warmUpTicks(ticks);
-    ParticleWorld *world = keptWorld(new ParticleWorld(GetParam().particleCount));
+    ParticleWorld *world = keptWorld(new ParticleWorld(ParticleFamily::worldArgument(GetParam())));
     const ParticleSystem &system = *world->particleSystem;
 
     // The cell lists keep their storage once it has grown, so the whole
     // heap must stay as it was after warm-up.
-    long liveAtWarmUp = 0;
-    long mostLiveBeyondWarmUp = 0;
     std::size_t mostEntries = totalEntries(system);
     std::size_t mostInOneList = longestList(system);
     float highest = 0.0f;
@@ -148,18 +146,11 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
         const std::size_t entries = totalEntries(system);
         mostEntries = std::max(mostEntries, entries);
         mostInOneList = std::max(mostInOneList, longestList(system));
-        const long live = AllocationCounter::live();
-        if (tick == warmUp) {
-            liveAtWarmUp = live;
-            memory.atWarmUp();
-        } else if (tick > warmUp) {
-            mostLiveBeyondWarmUp =
-                std::max(mostLiveBeyondWarmUp, live - liveAtWarmUp);
-        }
+        memory.afterTick(tick, warmUp);
     }
     memory.atEnd();
 
-    EXPECT_EQ(mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
+    EXPECT_EQ(memory.mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
     EXPECT_EQ(ticksWithParticleOutside, 0) << "ticks ending with a particle outside the walls";
     RecordProperty("ticks", std::to_string(ticks));
     RecordProperty("mostCellEntries", std::to_string(mostEntries));
@@ -173,17 +164,19 @@ TEST_P(ParticleWorldLongRun, StaysFiniteAndLevelInMemory) {
     std::cout << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ParticleWorldLongRun, ::testing::ValuesIn(kParticleBuilds),
+// Named after the family, as CMake names it, so that a program's run is
+// <family>/*/<program>.
+INSTANTIATE_TEST_SUITE_P(particles, ParticleWorldLongRun, ::testing::ValuesIn(ParticleFamily::builds),
                          [](const ::testing::TestParamInfo<ParticleBuild> &info) {
                              return std::string(info.param.program);
                          });
 
-class RainWorldLongRun : public ::testing::Test, public ::testing::WithParamInterface<RainVariant> {};
+class RainWorldLongRun : public ::testing::Test, public ::testing::WithParamInterface<RainBuild> {};
 
 TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
     const long ticks = tickCount();
     const long warmUp = warmUpTicks(ticks);
-    RainWorld *world = keptWorld(new RainWorld(GetParam()));
+    RainWorld *world = keptWorld(new RainWorld(RainFamily::worldArgument(GetParam())));
     const HeightField &water = *world->heightField;
 
     float lowest = 0.0f;
@@ -201,8 +194,6 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
             ASSERT_TRUE(std::isfinite(water.vertices[k])) << "tick " << tick;
     };
 
-    long liveAtWarmUp = 0;
-    long mostLiveBeyondWarmUp = 0;
     MemoryFigures memory;
     for (long tick = 1; tick <= ticks; ++tick) {
         world->step(kRainTimeStep);
@@ -212,16 +203,11 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
             checkWater(tick);
             if (HasFatalFailure()) return;
         }
-        if (tick == warmUp) {
-            liveAtWarmUp = AllocationCounter::live();
-            memory.atWarmUp();
-        } else if (tick > warmUp) {
-            mostLiveBeyondWarmUp = std::max(mostLiveBeyondWarmUp, AllocationCounter::live() - liveAtWarmUp);
-        }
+        memory.afterTick(tick, warmUp);
     }
     memory.atEnd();
 
-    EXPECT_EQ(mostLiveBeyondWarmUp, 0);
+    EXPECT_EQ(memory.mostLiveBeyondWarmUp, 0) << "allocations grew after warm-up";
     EXPECT_EQ(memory.callsAfterWarmUp, 0) << "a step allocated";
     RecordProperty("ticks", std::to_string(ticks));
     std::cout << GetParam().program << ": " << ticks << " ticks; heights " << lowest << " to "
@@ -230,8 +216,8 @@ TEST_P(RainWorldLongRun, StaysFiniteAndAllocatesNothing) {
     std::cout << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RainWorldLongRun, ::testing::ValuesIn(kRainVariants),
-                         [](const ::testing::TestParamInfo<RainVariant> &info) {
+INSTANTIATE_TEST_SUITE_P(waves, RainWorldLongRun, ::testing::ValuesIn(RainFamily::builds),
+                         [](const ::testing::TestParamInfo<RainBuild> &info) {
                              return std::string(info.param.program);
                          });
 

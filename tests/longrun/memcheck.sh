@@ -26,7 +26,9 @@ run() {
         --error-exitcode=99 --log-file="$log" \
         "$test_binary" --gtest_filter="$filter" >"$work/out.$ticks" 2>&1
     local status=$?
-    grep -h "ticks;" "$work/out.$ticks"
+    # A filter that names no test runs nothing, and would pass.
+    grep -h "ticks;" "$work/out.$ticks" ||
+        { echo "FAIL: $ticks ticks: no world ran for $filter" >&2; failures=$((failures + 1)); }
     if [ "$status" -ne 0 ]; then
         echo "FAIL: $ticks ticks: status $status" >&2
         cat "$work/out.$ticks" >&2

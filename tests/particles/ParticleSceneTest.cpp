@@ -12,11 +12,12 @@
 
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 namespace {
 
-constexpr float kDt = 0.05f;              // seconds, the shell's step
+constexpr float kDt = ParticleFamily::settings.timeStep;  // seconds, the programs' step
 constexpr unsigned kCount = 50;           // particles
 constexpr float kBoxCentreSlack = 1e-5f;  // scene units: (min + max) / 2 of a sphere's box
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/PinnedClock.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(ParticleSystemRandom, ScaledDrawRoundsProductThenQuotient) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParticleSystem::scaleDraw(c.r, c.lo, c.hi), c.expected);
+        EXPECT_TRUE(sameBits(ParticleSystem::scaleDraw(c.r, c.lo, c.hi), c.expected));
     }
 }
 
@@ -183,29 +184,23 @@ TEST_F(ParticleSystemReset, RepeatedResetsReuseParticlesAndNodes) {
 }
 
 TEST_F(ParticleSystemReset, SameSecondGivesSameStartDrawnZThenYThenX) {
-    // Retried so that a tick of the calendar clock during the attempt
-    // cannot fail the test.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::time_t before = std::time(nullptr);
-        system.reset(-1, 1, -2, 2, 5, 10);
-        std::vector<SbVec3f> first;
-        for (const Particle *p : system.particles)
-            first.push_back(p->position);
-        system.reset(-1, 1, -2, 2, 5, 10);
-        std::srand(static_cast<unsigned>(before));
-        const int rz = ParticleSystem::randomDraw();
-        const int ry = ParticleSystem::randomDraw();
-        const int rx = ParticleSystem::randomDraw();
-        if (std::time(nullptr) != before)
-            continue;
-        for (unsigned i = 0; i < kCount; ++i)
-            EXPECT_EQ(system.particles[i]->position, first[i]) << "particle " << i;
-        EXPECT_EQ(first[0], SbVec3f(ParticleSystem::scaleDraw(rx, -1, 1),
-                                    ParticleSystem::scaleDraw(ry, -2, 2),
-                                    ParticleSystem::scaleDraw(rz, 5, 10)));
-        return;
-    }
-    FAIL() << "the clock ticked during every attempt";
+    const std::time_t second = 1234567;
+    const PinnedClock pinned(second);
+    system.reset(-1, 1, -2, 2, 5, 10);
+    std::vector<SbVec3f> first;
+    for (const Particle *p : system.particles)
+        first.push_back(p->position);
+    std::rand();  // draws between resets do not carry over
+    system.reset(-1, 1, -2, 2, 5, 10);
+    for (unsigned i = 0; i < kCount; ++i)
+        EXPECT_EQ(system.particles[i]->position, first[i]) << "particle " << i;
+    std::srand(static_cast<unsigned>(second));
+    const int rz = ParticleSystem::randomDraw();
+    const int ry = ParticleSystem::randomDraw();
+    const int rx = ParticleSystem::randomDraw();
+    EXPECT_EQ(first[0], SbVec3f(ParticleSystem::scaleDraw(rx, -1, 1),
+                                ParticleSystem::scaleDraw(ry, -2, 2),
+                                ParticleSystem::scaleDraw(rz, 5, 10)));
 }
 
 TEST_F(ParticleSystemReset, SceneShowsEveryParticleWithItsNodes) {
@@ -299,7 +294,8 @@ TEST_F(ParticleSystemForces, PairTermsInListOrderToTheBit) {
     // 1/r^2 over r, the terms added front to back. r^4 as r^3 x r or as a
     // power, 1/r^4 as (1/r^2)^2, the direction d / r times the magnitude, or
     // the terms added back to front each move some component by an ulp.
-    EXPECT_EQ(system.pairForce(p()), SbVec3f(0x1.b01db2p-2f, 0x1.b8e25ep-1f, -0x1.485f44p-1f));
+    EXPECT_TRUE(
+        sameBits(system.pairForce(p()), SbVec3f(0x1.b01db2p-2f, 0x1.b8e25ep-1f, -0x1.485f44p-1f)));
 }
 
 TEST_F(ParticleSystemForces, OnlyOwnCellActs) {
@@ -330,7 +326,8 @@ TEST_F(ParticleSystemForces, TotalAddsGravityThenDampingThenPairToTheBit) {
     system.cells[7] = {&q()};
     // Worked out separately in single precision: (G + D) + P. G + (D + P), or
     // the pair term first, ends an ulp away in z.
-    EXPECT_EQ(system.totalForce(p()), SbVec3f(0x1.e76074p+2f, -0x1.856c58p+2f, -0x1.423222p+5f));
+    EXPECT_TRUE(sameBits(system.totalForce(p()),
+                         SbVec3f(0x1.e76074p+2f, -0x1.856c58p+2f, -0x1.423222p+5f)));
 }
 
 TEST_F(ParticleSystemForces, LongerForcesAreCutToTwiceTheWeight) {
@@ -366,7 +363,7 @@ TEST_F(ParticleSystemForces, LimitItselfIsKept) {
         p().velocity = c.velocity;
         const SbVec3f force = system.totalForce(p());
         ASSERT_EQ(force.length(), 2 * kWeight);
-        EXPECT_EQ(force, c.force);
+        EXPECT_TRUE(sameBits(force, c.force));
     }
 }
 

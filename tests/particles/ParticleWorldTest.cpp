@@ -12,11 +12,12 @@
 #include "particles/ParticleBox.h"
 #include "particles/ParticleSystem.h"
 #include "tests/particles/ParticleTestSupport.h"
-#include "tests/particles/PinnedClock.h"
+#include "shell/Families.h"
+#include "tests/support/PinnedClock.h"
 
 namespace {
 
-constexpr float kDt = 0.05f;  // seconds, the shell's step
+constexpr float kDt = ParticleFamily::settings.timeStep;  // seconds, the programs' step
 
 TEST(ParticleWorld, DefaultBuildStartsAtRestAboveTheBox) {
     ParticleWorld world;
@@ -45,13 +46,13 @@ TEST(ParticleWorld, PinnedClockGivesTheExpectedStart) {
     // single precision; the centroid sums the 100 starts in index order and
     // multiplies by 1/100, as Coin divides a vector. A narrower range, the
     // draws in another order, or the sum in double each change these bits.
-    PinnedClock::pin(1700000000);
+    const PinnedClock pinned(1700000000);
     ParticleWorld world(100);
-    PinnedClock::release();
     const ParticleSystem &system = *world.particleSystem;
-    EXPECT_EQ(system.particles[0]->position,
-              SbVec3f(-0x1.2c86d8p+1f, -0x1.0aa116p+0f, 0x1.69c9d4p+2f));
-    EXPECT_EQ(system.centroid, SbVec3f(0x1.e4a228p-3f, -0x1.45fe8cp-3f, 0x1.cff898p+2f));
+    EXPECT_TRUE(sameBits(system.particles[0]->position,
+                         SbVec3f(-0x1.2c86d8p+1f, -0x1.0aa116p+0f, 0x1.69c9d4p+2f)));
+    EXPECT_TRUE(
+        sameBits(system.centroid, SbVec3f(0x1.e4a228p-3f, -0x1.45fe8cp-3f, 0x1.cff898p+2f)));
 }
 #endif
 
@@ -61,11 +62,11 @@ TEST(ParticleWorld, LoneParticleFallsFreely) {
     const SbVec3f start = p.position;
     world.step(kDt);
     expectNear(p.force, SbVec3f(0, 0, -9.81f * 5));
-    expectNear(p.velocity, SbVec3f(0, 0, -9.81f * 0.05f));
+    expectNear(p.velocity, SbVec3f(0, 0, -9.81f * kDt));
     EXPECT_EQ(p.previousPosition, start);
     EXPECT_EQ(p.position[0], start[0]);
     EXPECT_EQ(p.position[1], start[1]);
-    EXPECT_NEAR(p.position[2], start[2] - 9.81f * 0.05f * 0.05f, 2e-6f);
+    EXPECT_NEAR(p.position[2], start[2] - 9.81f * kDt * kDt, 2e-6f);
     EXPECT_EQ(world.particleSystem->centroid, p.position);
     EXPECT_EQ(world.particleSystem->translations[0]->translation.getValue(), p.position);
     EXPECT_EQ(totalEntries(*world.particleSystem), 1u);
@@ -126,9 +127,10 @@ TEST(ParticleWorld, StepIntegratesAndAveragesToTheBit) {
     // (dt x F) / m moves z of the velocity by an ulp, the old velocity moves
     // the position, and a true division or a sum in double move the centroid.
     const Particle &p = *system.particles[0];
-    EXPECT_EQ(p.velocity, SbVec3f(0x1.cba5e2p-1f, 0x1.18e560p+1f, 0x1.0e55c0p-7f));
-    EXPECT_EQ(p.position, SbVec3f(-0x1.f48240p+0f, 0x1.827d56p+0f, 0x1.19a71ep+1f));
-    EXPECT_EQ(system.centroid, SbVec3f(-0x1.c01e0cp-1f, 0x1.b83e40p-1f, 0x1.023104p+1f));
+    EXPECT_TRUE(sameBits(p.velocity, SbVec3f(0x1.cba5e2p-1f, 0x1.18e560p+1f, 0x1.0e55c0p-7f)));
+    EXPECT_TRUE(sameBits(p.position, SbVec3f(-0x1.f48240p+0f, 0x1.827d56p+0f, 0x1.19a71ep+1f)));
+    EXPECT_TRUE(
+        sameBits(system.centroid, SbVec3f(-0x1.c01e0cp-1f, 0x1.b83e40p-1f, 0x1.023104p+1f)));
 }
 
 TEST(ParticleWorld, NearCoincidentPairSeparatesInOneStep) {

@@ -2,8 +2,8 @@
 // ticks fired through Coin's timer queue, once for each program's settings.
 
 #include "FakeWorld.h"
-#include "ShellDriving.h"
 #include "shell/Shell.h"
+#include "tests/support/ShellDriving.h"
 
 #include <Inventor/SbLinear.h>
 #include <Inventor/nodes/SoDirectionalLight.h>

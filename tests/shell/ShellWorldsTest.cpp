@@ -2,10 +2,9 @@
 // sits under the root, moves on ticks, holds still while paused and changes
 // on R.
 
-#include "ShellDriving.h"
-#include "particles/ParticleWorld.h"
+#include "shell/Families.h"
 #include "shell/Shell.h"
-#include "waves/RainWorld.h"
+#include "tests/support/ShellDriving.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
@@ -14,14 +13,11 @@
 
 namespace {
 
-struct Particles {
-    using TheShell = Shell<ParticleWorld, kKestrelSettings>;
-    static void build() { TheShell::buildRoot(kParticleBuilds[0].particleCount); }
-};
-
-struct Rain {
-    using TheShell = Shell<RainWorld, kWavesSettings>;
-    static void build() { TheShell::buildRoot(kRainVariants[0]); }
+// The shell as each family's programs run it, around the first build's world.
+template <class Family>
+struct FamilyShell {
+    using TheShell = Shell<typename Family::World, Family::settings>;
+    static void build() { TheShell::buildRoot(Family::worldArgument(Family::builds[0])); }
 };
 
 template <class W>
@@ -44,7 +40,7 @@ protected:
     }
 };
 
-using Worlds = ::testing::Types<Particles, Rain>;
+using Worlds = ::testing::Types<FamilyShell<ParticleFamily>, FamilyShell<RainFamily>>;
 TYPED_TEST_SUITE(ShellWorldsTest, Worlds);
 
 TYPED_TEST(ShellWorldsTest, WorldMovesOnlyWhileRunningAndChangesOnReset) {

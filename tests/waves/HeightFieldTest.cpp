@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/waves/VariantExpectations.h"
-#include "tests/waves/WaveTestSupport.h"
-#include "waves/RainVariants.h"
+#include "shell/Families.h"
+#include "tests/support/FloatBits.h"
+#include "tests/waves/BuildExpectations.h"
+#include "waves/RainBuilds.h"
 
 namespace {
 
-constexpr float kDt = 0.02f;  // the program's time step, seconds
+constexpr float kDt = RainFamily::settings.timeStep;  // seconds, the programs' step
 
 // A build's water, flat.
-HeightField &makeField(const RainVariant &variant) {
+HeightField &makeField(const RainBuild &build) {
     HeightField *field = new HeightField(gridXMin, gridXMax, gridYMin, gridYMax,
-                                         variant.gridSpacing, variant.heightDamping);
+                                         build.gridSpacing, build.heightDamping);
     field->reset();
     return *field;
 }
@@ -42,12 +43,12 @@ float vertexZ(const HeightField &field, int i, int j) {
 }
 
 TEST(HeightFieldTest, OneRaisedCellSpreadsToItsFourNeighbours) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        const VariantExpectation *expected = expectationFor(variant);
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        const BuildExpectation *expected = expectationFor(build);
         if (!expected) continue;
 
-        HeightField &field = makeField(variant);
+        HeightField &field = makeField(build);
         const int i = 20, j = 30;
         field.current[i][j].height = 1.0f;
         field.step(kDt);
@@ -181,9 +182,9 @@ TEST(HeightFieldTest, HeightWrittenIntoAGhostIsUsedOnce) {
 }
 
 TEST(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        HeightField &field = makeField(variant);
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        HeightField &field = makeField(build);
         const int nx = field.nx, ny = field.ny;
         field.current[1][1].height = 1.0f;
         field.current[nx][ny].height = -1.0f;
@@ -204,9 +205,9 @@ TEST(HeightFieldTest, CornersAndGhostVelocitiesStayZero) {
 }
 
 TEST(HeightFieldTest, WaterAtRestStaysAtRest) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        HeightField &field = makeField(variant);
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        HeightField &field = makeField(build);
         for (int n = 0; n < 100; ++n) field.step(kDt);
         for (const auto &row : field.current)
             for (const WaterCell &cell : row) {
@@ -218,11 +219,11 @@ TEST(HeightFieldTest, WaterAtRestStaysAtRest) {
 }
 
 TEST(HeightFieldTest, ZeroTimeStepKeepsVelocitiesAndOnlyDamps) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        const VariantExpectation *expected = expectationFor(variant);
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        const BuildExpectation *expected = expectationFor(build);
         if (!expected) continue;
-        HeightField &field = makeField(variant);
+        HeightField &field = makeField(build);
         for (int i = 1; i <= field.nx; ++i)
             for (int j = 1; j <= field.ny; ++j)
                 field.current[i][j] = {std::sin(0.3f * i) * std::cos(0.2f * j), 0.1f * (i - j)};
@@ -363,10 +364,10 @@ TEST(HeightFieldTest, SceneHasSixChildrenAndShowsTheVertexArrayInPlace) {
     scene->ref();
     ASSERT_EQ(scene->getNumChildren(), 6);
 
-    auto *color = dynamic_cast<SoBaseColor *>(scene->getChild(0));
-    ASSERT_NE(color, nullptr);
-    ASSERT_EQ(color->rgb.getNum(), 1);
-    EXPECT_EQ(color->rgb[0], SbColor(0.6f, 0.6f, 0.8f));
+    auto *colour = dynamic_cast<SoBaseColor *>(scene->getChild(0));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(colour->rgb.getNum(), 1);
+    EXPECT_EQ(colour->rgb[0], SbColor(0.6f, 0.6f, 0.8f));
 
     auto *complexity = dynamic_cast<SoComplexity *>(scene->getChild(1));
     ASSERT_NE(complexity, nullptr);

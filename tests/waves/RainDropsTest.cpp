@@ -9,13 +9,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <set>
 
-#include "tests/waves/WaveTestSupport.h"
-#include "waves/RainVariants.h"
+#include "shell/Families.h"
+#include "tests/support/FloatBits.h"
+#include "tests/support/PinnedClock.h"
+#include "waves/RainBuilds.h"
 
 namespace {
+
+constexpr float kDt = RainFamily::settings.timeStep;  // seconds, the programs' step
 
 void resetToSpawnBox(RainDrops &rain) {
     rain.reset(spawnXMin, spawnXMax, spawnYMin, spawnYMax, dropZMin, dropZMax);
@@ -90,28 +93,23 @@ TEST(RainDropsTest, ResetPlacesEveryDropAtWholeNumbersInsideTheBox) {
 
 TEST(RainDropsTest, ResetsInOneSecondRepeatTheDrops) {
     RainDrops first(20, dropRadius, dropMass), second(20, dropRadius, dropMass);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::time_t before = std::time(nullptr);
-        resetToSpawnBox(first);
-        std::rand();  // draws between resets do not carry over
-        resetToSpawnBox(second);
-        if (std::time(nullptr) != before) continue;  // straddled a second
-        for (size_t i = 0; i < first.drops.size(); ++i)
-            EXPECT_EQ(first.drops[i].position, second.drops[i].position);
-        return;
-    }
-    FAIL() << "no two resets fell within one second";
+    const PinnedClock pinned;
+    resetToSpawnBox(first);
+    std::rand();  // draws between resets do not carry over
+    resetToSpawnBox(second);
+    for (size_t i = 0; i < first.drops.size(); ++i)
+        EXPECT_EQ(first.drops[i].position, second.drops[i].position);
 }
 
 TEST(RainDropsTest, OneStepOfFall) {
     RainDrops rain(2, dropRadius, dropMass);
     resetToSpawnBox(rain);
     rain.drops[1].position.setValue(-3.0f, 17.0f, 8.0f);
-    rain.step(0.02f);
+    rain.step(kDt);
     const RainDrop &drop = rain.drops[1];
-    const float fall = 20.0f + 9.81f * 0.02f;  // units per second
+    const float fall = 20.0f + 9.81f * kDt;  // units per second
     EXPECT_FLOAT_EQ(drop.velocity[2], -fall);
-    EXPECT_FLOAT_EQ(drop.position[2], 8.0f - 0.02f * fall);
+    EXPECT_FLOAT_EQ(drop.position[2], 8.0f - kDt * fall);
     EXPECT_EQ(drop.velocity[0], 0.0f);
     EXPECT_EQ(drop.velocity[1], 0.0f);
     EXPECT_EQ(drop.position[0], -3.0f);
@@ -128,7 +126,7 @@ TEST(RainDropsTest, FallRoundsInItsOwnOrder) {
     RainDrop &drop = rain.drops[0];
     drop.position.setValue(0.0f, 0.0f, 0.03f);
     drop.velocity.setValue(0.0f, 0.0f, 0.0f);
-    rain.step(0.02f);
+    rain.step(kDt);
     EXPECT_TRUE(sameBits(drop.velocity[2], -0x1.91d15p-3f));
     EXPECT_TRUE(sameBits(drop.position[2], 0x1.ab3aacp-6f));
 }
@@ -140,9 +138,9 @@ TEST(RainDropsTest, SceneHasTheSharedColourThenOneSeparatorPerDrop) {
     EXPECT_EQ(scene->getRefCount(), 0);
     scene->ref();
     ASSERT_EQ(scene->getNumChildren(), 4);
-    auto *color = dynamic_cast<SoBaseColor *>(scene->getChild(0));
-    ASSERT_NE(color, nullptr);
-    EXPECT_EQ(color->rgb[0], SbColor(0.7f, 0.7f, 0.8f));
+    auto *colour = dynamic_cast<SoBaseColor *>(scene->getChild(0));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->rgb[0], SbColor(0.7f, 0.7f, 0.8f));
     for (int i = 0; i < 3; ++i) {
         auto *drop = dynamic_cast<SoSeparator *>(scene->getChild(i + 1));
         ASSERT_NE(drop, nullptr);
@@ -163,7 +161,7 @@ TEST(RainDropsTest, EmptySetHasEmptyArraysAndJustTheColour) {
     EXPECT_TRUE(rain.spheres.empty());
     EXPECT_TRUE(rain.translations.empty());
     resetToSpawnBox(rain);
-    rain.step(0.02f);
+    rain.step(kDt);
     SoSeparator *scene = rain.buildScene();
     scene->ref();
     ASSERT_EQ(scene->getNumChildren(), 1);

@@ -12,23 +12,25 @@
 #include <ctime>
 #include <limits>
 
-#include "tests/waves/VariantExpectations.h"
-#include "tests/waves/WaveTestSupport.h"
+#include "shell/Families.h"
+#include "tests/support/FloatBits.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/waves/BuildExpectations.h"
 
 namespace {
 
-constexpr float kDt = 0.02f;  // the program's time step, seconds
+constexpr float kDt = RainFamily::settings.timeStep;  // seconds, the programs' step
 
 // A world with its own spacing and drop count, undamped. Fields set by name,
 // so that the row's other fields may change without touching this.
-RainVariant testVariant(float spacing, int dropCount) {
-    RainVariant variant = {};
-    variant.program = "test";
-    variant.summary = "test";
-    variant.gridSpacing = spacing;
-    variant.dropCount = dropCount;
-    variant.heightDamping = 1.0f;
-    return variant;
+RainBuild testBuild(float spacing, int dropCount) {
+    RainBuild build = {};
+    build.program = "test";
+    build.summary = "test";
+    build.gridSpacing = spacing;
+    build.dropCount = dropCount;
+    build.heightDamping = 1.0f;
+    return build;
 }
 
 // z of a drop that one step of fall takes from 0 with velocity (0, 0, -20):
@@ -65,12 +67,12 @@ SbVec3f nextSpawnPosition() {
     return SbVec3f(-45 + rx * 90 / 32767, -45 + ry * 90 / 32767, 2 + rz * 6 / 32767);
 }
 
-TEST(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        const VariantExpectation *expected = expectationFor(variant);
+TEST(RainWorldTest, EachBuildMakesItsGridAndDropsFlatAndReady) {
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        const BuildExpectation *expected = expectationFor(build);
         if (!expected) continue;
-        RainWorld world(variant);
+        RainWorld world(build);
         const int n = expected->cellsPerSide;
         EXPECT_EQ(world.heightField->nx, n);
         EXPECT_EQ(world.heightField->ny, n);
@@ -86,31 +88,27 @@ TEST(RainWorldTest, EachVariantBuildsItsGridAndDropsFlatAndReady) {
         EXPECT_EQ(SbVec3f(first), SbVec3f(-50.0f, -50.0f, 0.0f));
         EXPECT_EQ(SbVec3f(last), SbVec3f(expected->lastVertex, expected->lastVertex, 0.0f));
     }
-    if (const VariantExpectation *first = expectationFor(kRainVariants[0])) {
+    if (const BuildExpectation *first = expectationFor(kRainBuilds[0])) {
         EXPECT_EQ(RainWorld().rainDrops->drops.size(), size_t(first->dropCount));
     }
 }
 
 TEST(RainWorldTest, ResetDrawsEveryDropFromTheSpawnBox) {
-    RainWorld world(testVariant(2.0f, 5));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::time_t before = std::time(nullptr);
-        world.reset();
-        if (std::time(nullptr) != before) continue;  // straddled a second
-        std::srand(static_cast<unsigned>(before));
-        for (const RainDrop &drop : world.rainDrops->drops)
-            EXPECT_EQ(drop.position, nextSpawnPosition());
-        return;
-    }
-    FAIL() << "no reset fell within one second";
+    RainWorld world(testBuild(2.0f, 5));
+    const std::time_t second = 1234567;
+    const PinnedClock pinned(second);
+    world.reset();
+    std::srand(static_cast<unsigned>(second));
+    for (const RainDrop &drop : world.rainDrops->drops)
+        EXPECT_EQ(drop.position, nextSpawnPosition());
 }
 
-TEST(RainWorldTest, WaveStepUsesTheVariantsDamping) {
-    for (const RainVariant &variant : kRainVariants) {
-        SCOPED_TRACE(variant.program);
-        const VariantExpectation *expected = expectationFor(variant);
+TEST(RainWorldTest, WaveStepUsesTheBuildsDamping) {
+    for (const RainBuild &build : kRainBuilds) {
+        SCOPED_TRACE(build.program);
+        const BuildExpectation *expected = expectationFor(build);
         if (!expected) continue;
-        RainWorld world(variant);
+        RainWorld world(build);
         world.heightField->current[25][25].height = 1.0f;
         world.step(kDt);  // every drop is still in the air
         EXPECT_FLOAT_EQ(world.heightField->current[25][25].height, expected->centreHeight);
@@ -137,7 +135,7 @@ TEST(RainWorldTest, CellUnderAPoint) {
         {2.0f, nan, 0.0f, 0, 0},       {2.0f, 0.0f, nan, 0, 0},
         {2.0f, -inf, 0.0f, 0, 0},      {2.0f, 3e38f, 0.0f, 0, 0},
     };
-    RainWorld coarse(testVariant(2.0f, 0)), fine(testVariant(1.0f, 0));
+    RainWorld coarse(testBuild(2.0f, 0)), fine(testBuild(1.0f, 0));
     for (const LookupCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "h " << c.spacing << " at " << c.x << ", " << c.y);
         RainWorld &world = c.spacing == 2.0f ? coarse : fine;
@@ -150,7 +148,7 @@ TEST(RainWorldTest, CellUnderAPoint) {
 }
 
 TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
-    RainWorld world(testVariant(2.0f, 2));
+    RainWorld world(testBuild(2.0f, 2));
     const float fall = fallInOneStep(kDt);
     RainDrop &onSurface = world.rainDrops->drops[0];
     RainDrop &justAbove = world.rainDrops->drops[1];
@@ -158,9 +156,9 @@ TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
     place(justAbove, -20.0f, 10.0f, -fall + 1e-3f);
     world.step(kDt);
 
-    // 2 x 0.02 x (20 + 9.81 x 0.02) lower, and not deep enough to re-spawn.
+    // 2 x dt x (20 + 9.81 x dt) lower, and not deep enough to re-spawn.
     EXPECT_FLOAT_EQ(world.heightField->current[31][31].height,
-                    -2.0f * 0.02f * (20.0f + 9.81f * 0.02f));
+                    -2.0f * kDt * (20.0f + 9.81f * kDt));
     EXPECT_EQ(onSurface.position[2], 0.0f);
     EXPECT_EQ(world.heightField->current[16][31].height, 0.0f);
     EXPECT_GT(justAbove.position[2], 0.0f);
@@ -171,7 +169,7 @@ TEST(RainWorldTest, DropOnTheSurfaceHitsAndPushesByItsMomentum) {
 // With mass 3.3 the push (vz m) dt comes out 1 ulp away from vz (m dt),
 // (vz dt) m and the product formed in double.
 TEST(RainWorldTest, PushRoundsInItsOwnOrder) {
-    RainWorld world(testVariant(2.0f, 1));
+    RainWorld world(testBuild(2.0f, 1));
     RainDrop &drop = world.rainDrops->drops[0];
     place(drop, 10.0f, 10.0f, 0.0f);
     drop.mass = 3.3f;
@@ -197,7 +195,7 @@ TEST(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RainWorld world(testVariant(2.0f, 1));
+        RainWorld world(testBuild(2.0f, 1));
         RainDrop &drop = world.rainDrops->drops[0];
         world.heightField->current[31][31].height = 1.0f;
         place(drop, 10.0f, 10.0f, c.z, -1.0f);
@@ -213,7 +211,7 @@ TEST(RainWorldTest, DropRespawnsAtExactlyItsRadiusUnderTheSurface) {
 TEST(RainWorldTest, RespawnTestSeesTheHeightLeftByThisDropsPush) {
     // After its fall the drop is 1.004 under still water: more than 0.5
     // under the surface before its push of -0.808, less than 0.5 under after.
-    RainWorld world(testVariant(2.0f, 1));
+    RainWorld world(testBuild(2.0f, 1));
     RainDrop &drop = world.rainDrops->drops[0];
     place(drop, 10.0f, 10.0f, -0.6f);
     world.step(kDt);
@@ -223,7 +221,7 @@ TEST(RainWorldTest, RespawnTestSeesTheHeightLeftByThisDropsPush) {
 }
 
 TEST(RainWorldTest, RespawnDrawsOnWithoutReseedingAndLeavesTheNodesToTheNextStep) {
-    RainWorld world(testVariant(2.0f, 2));
+    RainWorld world(testBuild(2.0f, 2));
     RainDrops &rain = *world.rainDrops;
     place(rain.drops[0], 20.0f, 10.0f, 100.0f);  // in the air throughout
     place(rain.drops[1], -20.0f, 10.0f, -10.0f);
@@ -247,13 +245,13 @@ TEST(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
     const float fall = fallInOneStep(kDt);
     {
         // Both land on z = 0; the first push leaves the second above water.
-        RainWorld world(testVariant(2.0f, 2));
+        RainWorld world(testBuild(2.0f, 2));
         place(world.rainDrops->drops[0], -44.0f, 0.0f, -fall);
         place(world.rainDrops->drops[1], -43.0f, 0.0f, -fall);
         world.step(kDt);
         const float once = world.heightField->current[4][26].height;
         EXPECT_LT(once, 0.0f);
-        RainWorld single(testVariant(2.0f, 1));
+        RainWorld single(testBuild(2.0f, 1));
         place(single.rainDrops->drops[0], -44.0f, 0.0f, -fall);
         single.step(kDt);
         EXPECT_EQ(once, single.heightField->current[4][26].height);
@@ -261,7 +259,7 @@ TEST(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
     {
         // Both deep under: both push, the second from the lowered height,
         // and both re-spawn.
-        RainWorld world(testVariant(2.0f, 2));
+        RainWorld world(testBuild(2.0f, 2));
         place(world.rainDrops->drops[0], -44.0f, 0.0f, -10.0f);
         place(world.rainDrops->drops[1], -43.0f, 0.0f, -10.0f);
         world.step(kDt);
@@ -275,13 +273,13 @@ TEST(RainWorldTest, TwoDropsOverOneCellPushInIndexOrder) {
 }
 
 TEST(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
-    for (const RainVariant &variant : kRainVariants) {
-        const VariantExpectation *expected = expectationFor(variant);
+    for (const RainBuild &build : kRainBuilds) {
+        const BuildExpectation *expected = expectationFor(build);
         if (!expected) continue;
         for (int side = 0; side < 2; ++side) {
             const float x = side == 0 ? -45.0f : 45.0f;
-            SCOPED_TRACE(testing::Message() << variant.program << " x = y = " << x);
-            RainWorld world(variant);
+            SCOPED_TRACE(testing::Message() << build.program << " x = y = " << x);
+            RainWorld world(build);
             for (RainDrop &drop : world.rainDrops->drops) place(drop, 0.0f, 0.0f, 100.0f);
             place(world.rainDrops->drops[0], x, x, -5.0f);
             world.step(kDt);
@@ -297,7 +295,7 @@ TEST(RainWorldTest, ExtremeSpawnColumnsLandOnTheirCells) {
 }
 
 TEST(RainWorldTest, ResetMidRunRestoresStillWaterAndFreshDrops) {
-    RainWorld world(kRainVariants[1]);
+    RainWorld world(kRainBuilds[1]);
     for (RainDrop &drop : world.rainDrops->drops) place(drop, drop.position[0], drop.position[1], -1.0f);
     for (int n = 0; n < 30; ++n) world.step(kDt);
     world.reset();

@@ -1,6 +1,6 @@
 #pragma once
-// Build parameters of the rain on the water. The variants share all code and
-// differ only in the fields of RainVariant; the rest is common.
+// Build parameters of the rain on the water. The builds share all code and
+// differ only in the fields of RainBuild; the rest is common.
 
 // Water area, scene units.
 inline constexpr int gridXMin = -50;
@@ -24,12 +24,12 @@ inline constexpr int spawnYMax = gridYMax - 5;
 
 // One row a program; each program picks its row by name at compile time.
 // CMake builds one program for each row (cmake/BuildTables.cmake), so a new
-// variant is a new row. The grid's cells follow from the bounds above and
+// build is a new row. The grid's cells follow from the bounds above and
 // the spacing (HeightField counts them).
-struct RainVariant {
+struct RainBuild {
     const char *program;  // executable name
-    const char *summary;  // what the variant differs in, for people
-    char letter;          // the variant's name: 'A', 'B', ...
+    const char *summary;  // what the build differs in, for people
+    char letter;          // the build's letter, as its program's name ends: 'A', 'B', ...
     // Side of one water cell, scene units. The wave step (20 units/s, steps
     // of 0.02 s) is stable only down to 20 x 0.02 x sqrt 2 = 0.57.
     float gridSpacing;
@@ -39,7 +39,7 @@ struct RainVariant {
     float heightDamping;
 };
 
-inline constexpr RainVariant kRainVariants[] = {
+inline constexpr RainBuild kRainBuilds[] = {
     {.program = "kestrel_waves_a", .summary = "spacing 2.0, 50 drops, height damping 0.8",
      .letter = 'A', .gridSpacing = 2.0f, .dropCount = 50, .heightDamping = 0.8f},
     {.program = "kestrel_waves_b", .summary = "spacing 1.0, 10 drops, height damping 0.6",

@@ -1,6 +1,7 @@
 #pragma once
 // Drives a shell's root and timer without a window: a key as the viewer would
 // hand it to the scene, and the timer queue as the event loop would run it.
+// The shell tests use both; the live-rate harness delivers its keys so.
 
 #include <Inventor/SbTime.h>
 #include <Inventor/SbViewportRegion.h>

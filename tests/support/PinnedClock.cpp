@@ -1,4 +1,4 @@
-#include "tests/particles/PinnedClock.h"
+#include "tests/support/PinnedClock.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ extern "C" std::time_t __wrap_time(std::time_t *t) {
     return pinnedSeconds;
 }
 
-void PinnedClock::pin(std::time_t seconds) {
+PinnedClock::PinnedClock(std::time_t seconds) {
     pinnedSeconds = seconds;
     pinned = true;
 }
 
-void PinnedClock::release() { pinned = false; }
+PinnedClock::~PinnedClock() { pinned = false; }
