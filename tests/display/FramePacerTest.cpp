@@ -1,0 +1,199 @@
+// The frame pacer on a clock the test sets: the world's ticks ask for frames
+// at exact moments, Coin's timer queue runs the pacer's alarm when the clock
+// reaches it, and the pacer's decisions are judged against the refresh
+// period of the drawing area's screen. Nothing here waits or depends on the
+// machine's speed.
+
+#if __has_include("window/qt/FramePacer.h")  // the Qt backend's own folder
+#include "window/qt/FramePacer.h"
+#else
+#include "window/FramePacer.h"
+#endif
+
+#include <Inventor/SoDB.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+double clockSeconds = 1000.0;
+
+}  // namespace
+
+// Coin reads the time of day here (SbTime::getTimeOfDay), so this clock is
+// the pacer's and its alarm's; defined in the executable, it comes before
+// the C library's for every library loaded.
+extern "C" int gettimeofday(struct timeval *__restrict tv, void *__restrict) noexcept {
+    const double whole = std::floor(clockSeconds);
+    tv->tv_sec = static_cast<time_t>(whole);
+    tv->tv_usec = static_cast<suseconds_t>(std::lround((clockSeconds - whole) * 1e6));
+    if (tv->tv_usec == 1000000) {
+        ++tv->tv_sec;
+        tv->tv_usec = 0;
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr double kStepSeconds = 0.00025;  // the clock's steps while a test runs
+
+// A drawing area on Qt's offscreen platform, whose screen reports a refresh
+// rate like any other, and a pacer for it. A frame held back is drawn when
+// the pacer's alarm asks for it, as the viewer's redraw asks the pacer again.
+class FramePacerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt warns about a runtime folder that is missing or not private.
+        if (!std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime)) qputenv("XDG_RUNTIME_DIR", runtime);
+        static int argc = 1;
+        static char name[] = "frame_pacer_test";
+        static char *argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete application;
+        rmdir(runtime);  // left alone unless made above
+    }
+
+    void SetUp() override { fresh(); }
+
+    // A new drawing area and pacer, with nothing asked of them yet.
+    void fresh() {
+        requests.clear();
+        changes.clear();
+        frames.clear();
+        pacer.reset();
+        drawingArea = std::make_unique<QWidget>();
+        drawingArea->resize(440, 360);
+        drawingArea->show();
+        const QScreen *screen = drawingArea->windowHandle()->screen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_GT(screen->refreshRate(), 0.0);
+        period = 1.0 / screen->refreshRate();
+        pacer = std::make_unique<FramePacer>(drawLater, this);
+    }
+
+    // A request for a frame now, as a change of the scene makes one.
+    void request() {
+        requests.push_back(clockSeconds);
+        if (pacer->frameMayStart(drawingArea.get())) frames.push_back(clockSeconds);
+    }
+
+    static void drawLater(void *self, SoSensor *) { static_cast<FramePacerTest *>(self)->request(); }
+
+    // Runs the clock to `until`, with a tick of the world every `tickSeconds`
+    // from `firstTick` on (none when 0) and Coin's timer queue at each step.
+    void run(double until, double tickSeconds = 0.0, double firstTick = 0.0, double lastTick = 1e9) {
+        double nextTick = firstTick;
+        while (clockSeconds < until) {
+            clockSeconds += kStepSeconds;
+            SoDB::getSensorManager()->processTimerQueue();
+            if (tickSeconds > 0.0 && nextTick <= lastTick && clockSeconds >= nextTick - 1e-9) {
+                changes.push_back(clockSeconds);
+                request();
+                nextTick += tickSeconds;
+            }
+        }
+    }
+
+    // Requests let wait although a whole refresh period had passed since the
+    // last frame started; each is a period with a change but no frame.
+    std::vector<double> requestsHeldTooLong() const {
+        std::vector<double> held;
+        size_t frame = 0;
+        double lastFrame = -1e9;
+        for (double at : requests) {
+            const bool drawn = frame < frames.size() && frames[frame] == at;
+            if (!drawn && at - lastFrame >= period * (1.0 + 1e-6)) held.push_back(at - lastFrame);
+            if (drawn) lastFrame = frames[frame++];
+        }
+        return held;
+    }
+
+    static QApplication *application;
+    static char runtime[];
+    std::unique_ptr<QWidget> drawingArea;
+    std::unique_ptr<FramePacer> pacer;
+    double period = 0.0;
+    std::vector<double> requests;  // the alarm's included
+    std::vector<double> changes;   // the world's ticks
+    std::vector<double> frames;    // starts
+};
+
+QApplication *FramePacerTest::application = nullptr;
+char FramePacerTest::runtime[] = "/tmp/frame_pacer_test.XXXXXX";
+
+// Worlds that change faster and slower than the screen refreshes: a frame
+// starts in every refresh period with a change, and never two in one.
+TEST_F(FramePacerTest, AFrameInEveryRefreshPeriodWithAChangeAndNoMore) {
+    struct World {
+        const char *name;
+        double tickSeconds;
+    };
+    for (const World world : {World{"200 ticks a second", 0.005}, World{"50 ticks a second", 0.02},
+                              World{"61 ticks a second", 1.0 / 61}, World{"1000 ticks a second", 0.001}}) {
+        SCOPED_TRACE(world.name);
+        fresh();
+        const double start = clockSeconds, seconds = 2.0;
+        run(start + seconds, world.tickSeconds, start + kStepSeconds);
+
+        const std::vector<double> held = requestsHeldTooLong();
+        EXPECT_TRUE(held.empty()) << std::fixed << std::setprecision(2) << held.size() << " of " << requests.size()
+                                  << " requests were held back a whole refresh period or more after the last "
+                                     "frame started (the first after "
+                                  << (held.empty() ? 0.0 : 1000.0 * held[0]) << " ms); " << frames.size()
+                                  << " frames in " << seconds << " s at " << 1.0 / period << " Hz";
+        EXPECT_LE(frames.size(), seconds / period + 1) << "more frames than the screen shows";
+    }
+}
+
+// When the world stops (p), the last change is drawn, however many requests
+// the pacer was holding when it came, and within two refresh periods.
+TEST_F(FramePacerTest, TheLastChangeBeforeAPauseIsDrawn) {
+    // Ticks 5 ms apart from just after a frame: the 1st to 3rd are held.
+    for (int heldAtPause = 0; heldAtPause <= 3; ++heldAtPause) {
+        SCOPED_TRACE(std::to_string(heldAtPause) + " requests held when the world stops");
+        fresh();
+        const double start = clockSeconds;
+        run(start + 0.5);  // a pause before: the next request is let through
+        request();
+        ASSERT_EQ(frames.size(), 1u);
+        const double lastTick = clockSeconds + heldAtPause * 0.005;
+        run(lastTick + 1.0, 0.005, clockSeconds + 0.005, lastTick + 1e-6);
+
+        ASSERT_EQ(changes.size(), static_cast<size_t>(heldAtPause));
+        const double lastChange = changes.empty() ? requests.front() : changes.back();
+        EXPECT_GE(frames.back(), lastChange) << std::fixed << std::setprecision(2) << "the last change, at +" << 1000.0 * (lastChange - start)
+                                             << " ms, is not drawn; the last frame started at +"
+                                             << 1000.0 * (frames.back() - start) << " ms";
+        EXPECT_LE(frames.back() - lastChange, 2.0 * period + kStepSeconds);
+    }
+}
+
+// A clock set back (by the user, or NTP) leaves the last frame's start in the
+// future; the next change is drawn at once, not once the clock is back there.
+TEST_F(FramePacerTest, AClockSetBackDoesNotHoldFrames) {
+    request();
+    ASSERT_EQ(frames.size(), 1u);
+    clockSeconds -= 60.0;
+    request();
+    EXPECT_EQ(frames.size(), 2u);
+}
+
+}  // namespace
