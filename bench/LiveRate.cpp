@@ -193,8 +193,9 @@ void appendFigure(const char *name, double value, const char *format = "%.1f") {
 constexpr double kFullRatePercent = 97.0;
 
 void noteShortNoWaitRate(double percent) {
+    // On a line of its own: the key help's last line ends with no newline.
     if (percent < kFullRatePercent)
-        std::printf("%s: with swaps that never wait it stepped at %.1f %% of its timer's rate: the machine fell "
+        std::printf("\n%s: with swaps that never wait it stepped at %.1f %% of its timer's rate: the machine fell "
                     "short, not the display\n",
                     run.program, percent);
 }
