@@ -188,12 +188,26 @@ TEST_F(FramePacerTest, TheLastChangeBeforeAPauseIsDrawn) {
 
 // A clock set back (by the user, or NTP) leaves the last frame's start in the
 // future; the next change is drawn at once, not once the clock is back there.
-TEST_F(FramePacerTest, AClockSetBackDoesNotHoldFrames) {
-    request();
-    ASSERT_EQ(frames.size(), 1u);
+TEST_F(FramePacerTest, AClockSetBackHoldsNoFrame) {
+    run(clockSeconds + 1.0, 0.005, clockSeconds + kStepSeconds);
     clockSeconds -= 60.0;
+    const size_t before = frames.size();
     request();
-    EXPECT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames.size(), before + 1) << "the first change after the clock was set back is held";
+}
+
+// And from then on frames keep to the refresh again. Disabled until the
+// pacer restarts its grid of refresh periods when the clock went back: as it
+// is, each frame moves the last start one period further into the future,
+// so it stays ahead of the clock and every change is drawn.
+TEST_F(FramePacerTest, DISABLED_AfterAClockSetBackFramesKeepToTheRefresh) {
+    run(clockSeconds + 1.0, 0.005, clockSeconds + kStepSeconds);
+    clockSeconds -= 60.0;
+    const size_t before = frames.size();
+    const double seconds = 1.0;
+    run(clockSeconds + seconds, 0.005, clockSeconds + kStepSeconds);
+    EXPECT_LE(frames.size() - before, seconds / period + 1)
+        << "frames in the second after the clock was set back: more than the screen shows";
 }
 
 }  // namespace
