@@ -8,7 +8,12 @@
 # loses ticks on any display.
 #
 # Each display is a row: its name, then what its screen and its client
-# library list of the swap controls (- for the library's defaults).
+# library list of the swap controls (- for the library's defaults):
+#   waiting      a driver whose swaps wait, offering all three, as most do
+#   client-only  the client library knows more than the screen has: a program
+#                that reads the client's string calls an EXT that does nothing
+#   tear-only    the screen has GLX_EXT_swap_control_tear but not the shorter
+#                name: a program that matches names by their start calls EXT
 #
 # Usage: refresh.sh LIVERATE_PATH PROGRAM DISPLAY... [-- PHASE_SECONDS]
 #   DISPLAY: waiting | client-only | tear-only
@@ -64,7 +69,7 @@ for name in "${displays[@]}"; do
         "$liverate" "$program" "$phase_seconds" display >"$work/out" 2>"$work/err"
     harness=$?
     grep "^$program " "$work/out" >"$work/figures"
-    grep -v "^$program \|^$" "$work/out"
+    grep "^$program: " "$work/out"  # the harness's notes, such as a rate the machine fell short of
     if [ "$harness" -ne 0 ] || [ ! -s "$work/figures" ]; then
         echo "FAIL [$program] display $name: the harness ended with status $harness and no figures" >&2
         cat "$work/err" >&2
