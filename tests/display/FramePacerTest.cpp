@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,15 +92,17 @@ protected:
 
     // A request for a frame now, as a change of the scene makes one.
     void request() {
-        requests.push_back(clockSeconds);
-        if (pacer->frameMayStart(drawingArea.get())) frames.push_back(clockSeconds);
+        const bool starts = pacer->frameMayStart(drawingArea.get());
+        requests.push_back({clockSeconds, starts});
+        if (starts) frames.push_back(clockSeconds);
     }
 
     static void drawLater(void *self, SoSensor *) { static_cast<FramePacerTest *>(self)->request(); }
 
     // Runs the clock to `until`, with a tick of the world every `tickSeconds`
     // from `firstTick` on (none when 0) and Coin's timer queue at each step.
-    void run(double until, double tickSeconds = 0.0, double firstTick = 0.0, double lastTick = 1e9) {
+    void run(double until, double tickSeconds = 0.0, double firstTick = 0.0,
+             double lastTick = std::numeric_limits<double>::infinity()) {
         double nextTick = firstTick;
         while (clockSeconds < until) {
             clockSeconds += kStepSeconds;
@@ -116,12 +119,12 @@ protected:
     // last frame started; each is a period with a change but no frame.
     std::vector<double> requestsHeldTooLong() const {
         std::vector<double> held;
-        size_t frame = 0;
-        double lastFrame = -1e9;
-        for (double at : requests) {
-            const bool drawn = frame < frames.size() && frames[frame] == at;
-            if (!drawn && at - lastFrame >= period * (1.0 + 1e-6)) held.push_back(at - lastFrame);
-            if (drawn) lastFrame = frames[frame++];
+        double lastFrame = -std::numeric_limits<double>::infinity();
+        for (const Request &request : requests) {
+            if (request.starts)
+                lastFrame = request.at;
+            else if (request.at - lastFrame >= period * (1.0 + 1e-6))
+                held.push_back(request.at - lastFrame);
         }
         return held;
     }
@@ -131,7 +134,11 @@ protected:
     std::unique_ptr<QWidget> drawingArea;
     std::unique_ptr<FramePacer> pacer;
     double period = 0.0;
-    std::vector<double> requests;  // the alarm's included
+    struct Request {
+        double at;
+        bool starts;  // a frame
+    };
+    std::vector<Request> requests;  // the alarm's included
     std::vector<double> changes;   // the world's ticks
     std::vector<double> frames;    // starts
 };
@@ -140,7 +147,8 @@ QApplication *FramePacerTest::application = nullptr;
 char FramePacerTest::runtime[] = "/tmp/frame_pacer_test.XXXXXX";
 
 // Worlds that change faster and slower than the screen refreshes: a frame
-// starts in every refresh period with a change, and never two in one.
+// starts in every refresh period with a change, and no more frames start
+// than the screen shows.
 TEST_F(FramePacerTest, AFrameInEveryRefreshPeriodWithAChangeAndNoMore) {
     struct World {
         const char *name;
@@ -178,10 +186,10 @@ TEST_F(FramePacerTest, TheLastChangeBeforeAPauseIsDrawn) {
         run(lastTick + 1.0, 0.005, clockSeconds + 0.005, lastTick + 1e-6);
 
         ASSERT_EQ(changes.size(), static_cast<size_t>(heldAtPause));
-        const double lastChange = changes.empty() ? requests.front() : changes.back();
-        EXPECT_GE(frames.back(), lastChange) << std::fixed << std::setprecision(2) << "the last change, at +" << 1000.0 * (lastChange - start)
-                                             << " ms, is not drawn; the last frame started at +"
-                                             << 1000.0 * (frames.back() - start) << " ms";
+        const double lastChange = changes.empty() ? requests.front().at : changes.back();
+        EXPECT_GE(frames.back(), lastChange)
+            << std::fixed << std::setprecision(2) << "the last change, at +" << 1000.0 * (lastChange - start)
+            << " ms, is not drawn; the last frame started at +" << 1000.0 * (frames.back() - start) << " ms";
         EXPECT_LE(frames.back() - lastChange, 2.0 * period + kStepSeconds);
     }
 }
