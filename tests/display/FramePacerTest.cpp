@@ -26,6 +26,7 @@
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,26 @@ extern "C" int gettimeofday(struct timeval *__restrict tv, void *__restrict) noe
 namespace {
 
 constexpr double kStepSeconds = 0.00025;  // the clock's steps while a test runs
+
+// Ticks every `interval` seconds from `from` on, `count` of them.
+std::vector<double> evenTicks(double from, double interval, int count) {
+    std::vector<double> ticks;
+    for (int i = 0; i < count; ++i) ticks.push_back(from + i * interval);
+    return ticks;
+}
+
+// As a timer on a busy machine fires them: each expiry late by up to three
+// intervals, some in bunches, a late one dropped when the next is due.
+std::vector<double> busyTicks(double from, double interval, int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> lateness(0.0, 3.0 * interval);
+    std::vector<double> ticks;
+    for (int i = 0; i < count; ++i) {
+        const double at = from + i * interval + (random() % 4 == 0 ? lateness(random) : 0.0);
+        if (ticks.empty() || at > ticks.back()) ticks.push_back(at);
+    }
+    return ticks;
+}
 
 // A drawing area on Qt's offscreen platform, whose screen reports a refresh
 // rate like any other, and a pacer for it. A frame held back is drawn when
@@ -99,18 +120,16 @@ protected:
 
     static void drawLater(void *self, SoSensor *) { static_cast<FramePacerTest *>(self)->request(); }
 
-    // Runs the clock to `until`, with a tick of the world every `tickSeconds`
-    // from `firstTick` on (none when 0) and Coin's timer queue at each step.
-    void run(double until, double tickSeconds = 0.0, double firstTick = 0.0,
-             double lastTick = std::numeric_limits<double>::infinity()) {
-        double nextTick = firstTick;
+    // Runs the clock to `until`, the world ticking at the given moments (in
+    // order) and Coin's timer queue processed at each step.
+    void run(double until, const std::vector<double> &ticks = {}) {
+        size_t next = 0;
         while (clockSeconds < until) {
             clockSeconds += kStepSeconds;
             SoDB::getSensorManager()->processTimerQueue();
-            if (tickSeconds > 0.0 && nextTick <= lastTick && clockSeconds >= nextTick - 1e-9) {
+            for (; next < ticks.size() && ticks[next] <= clockSeconds + 1e-9; ++next) {
                 changes.push_back(clockSeconds);
                 request();
-                nextTick += tickSeconds;
             }
         }
     }
@@ -150,16 +169,26 @@ char FramePacerTest::runtime[] = "/tmp/frame_pacer_test.XXXXXX";
 // starts in every refresh period with a change, and no more frames start
 // than the screen shows.
 TEST_F(FramePacerTest, AFrameInEveryRefreshPeriodWithAChangeAndNoMore) {
+    constexpr unsigned kSeed = 20261221;  // the busy timer's; printed on failure
     struct World {
-        const char *name;
-        double tickSeconds;
+        std::string name;
+        std::vector<double> ticks;  // from 0, over two seconds
     };
-    for (const World world : {World{"200 ticks a second", 0.005}, World{"50 ticks a second", 0.02},
-                              World{"61 ticks a second", 1.0 / 61}, World{"1000 ticks a second", 0.001}}) {
+    const World worlds[] = {
+        {"200 ticks a second", evenTicks(0.0, 0.005, 400)},
+        {"50 ticks a second", evenTicks(0.0, 0.02, 100)},
+        {"61 ticks a second", evenTicks(0.0, 1.0 / 61, 122)},
+        {"1000 ticks a second", evenTicks(0.0, 0.001, 2000)},
+        {"200 ticks a second on a busy machine, seed " + std::to_string(kSeed), busyTicks(0.0, 0.005, 400, kSeed)},
+        {"50 ticks a second on a busy machine, seed " + std::to_string(kSeed), busyTicks(0.0, 0.02, 100, kSeed)},
+    };
+    for (const World &world : worlds) {
         SCOPED_TRACE(world.name);
         fresh();
-        const double start = clockSeconds, seconds = 2.0;
-        run(start + seconds, world.tickSeconds, start + kStepSeconds);
+        const double start = clockSeconds + kStepSeconds, seconds = 2.0;
+        std::vector<double> ticks = world.ticks;
+        for (double &tick : ticks) tick += start;
+        run(start + seconds, ticks);
 
         const std::vector<double> held = requestsHeldTooLong();
         EXPECT_TRUE(held.empty()) << std::fixed << std::setprecision(2) << held.size() << " of " << requests.size()
@@ -182,8 +211,7 @@ TEST_F(FramePacerTest, TheLastChangeBeforeAPauseIsDrawn) {
         run(start + 0.5);  // a pause before: the next request is let through
         request();
         ASSERT_EQ(frames.size(), 1u);
-        const double lastTick = clockSeconds + heldAtPause * 0.005;
-        run(lastTick + 1.0, 0.005, clockSeconds + 0.005, lastTick + 1e-6);
+        run(clockSeconds + 1.0, evenTicks(clockSeconds + 0.005, 0.005, heldAtPause));
 
         ASSERT_EQ(changes.size(), static_cast<size_t>(heldAtPause));
         const double lastChange = changes.empty() ? requests.front().at : changes.back();
@@ -197,7 +225,7 @@ TEST_F(FramePacerTest, TheLastChangeBeforeAPauseIsDrawn) {
 // A clock set back (by the user, or NTP) leaves the last frame's start in the
 // future; the next change is drawn at once, not once the clock is back there.
 TEST_F(FramePacerTest, AClockSetBackHoldsNoFrame) {
-    run(clockSeconds + 1.0, 0.005, clockSeconds + kStepSeconds);
+    run(clockSeconds + 1.0, evenTicks(clockSeconds + kStepSeconds, 0.005, 200));
     clockSeconds -= 60.0;
     const size_t before = frames.size();
     request();
@@ -209,11 +237,11 @@ TEST_F(FramePacerTest, AClockSetBackHoldsNoFrame) {
 // is, each frame moves the last start one period further into the future,
 // so it stays ahead of the clock and every change is drawn.
 TEST_F(FramePacerTest, DISABLED_AfterAClockSetBackFramesKeepToTheRefresh) {
-    run(clockSeconds + 1.0, 0.005, clockSeconds + kStepSeconds);
+    run(clockSeconds + 1.0, evenTicks(clockSeconds + kStepSeconds, 0.005, 200));
     clockSeconds -= 60.0;
     const size_t before = frames.size();
     const double seconds = 1.0;
-    run(clockSeconds + seconds, 0.005, clockSeconds + kStepSeconds);
+    run(clockSeconds + seconds, evenTicks(clockSeconds + kStepSeconds, 0.005, 200));
     EXPECT_LE(frames.size() - before, seconds / period + 1)
         << "frames in the second after the clock was set back: more than the screen shows";
 }
