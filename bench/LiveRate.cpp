@@ -177,6 +177,19 @@ void appendFigure(const char *name, double value, const char *format = "%.1f") {
     run.figures += std::string(" ") + name + "=" + text;
 }
 
+// Below this share of its timer's rate with swaps that never wait, the
+// program was held back by the machine (busy, or too slow for the build):
+// the rates of the other phases then say as little about the display.
+constexpr double kFullRatePercent = 97.0;
+
+void noteShortNoWaitRate(double percent) {
+    // On a line of its own: the key help's last line ends with no newline.
+    if (percent < kFullRatePercent)
+        std::printf("\n%s: with swaps that never wait it stepped at %.1f %% of its timer's rate: the machine fell "
+                    "short, not the display\n",
+                    run.program, percent);
+}
+
 void endPhase() {
     const Snapshot now = snapshot();
     const double wall = now.wall - run.phaseStart.wall;
@@ -191,6 +204,7 @@ void endPhase() {
     case Phase::running:
         appendFigure("ticks/s", ticks / wall);
         appendFigure("ticks%nominal", 100.0 * ticks / wall / run.nominalTicksPerSecond);
+        noteShortNoWaitRate(100.0 * ticks / wall / run.nominalTicksPerSecond);
         appendFigure("fps", fps);
         appendFigure("cpu%", cpuPercent);
         appendFigure("step_us",

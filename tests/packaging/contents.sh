@@ -5,16 +5,25 @@
 # exiting 1 for want of a display), each with a manual page and a menu
 # entry that desktop-file-validate passes without a remark, that starts the
 # program outside a terminal and names an icon found at every hicolor size;
-# dependencies computed from the binaries (Coin and SoQt among them); and no
-# error from lintian.
+# dependencies computed from the binaries (Coin and SoQt among them); what
+# the package says of each program against the build tables (text.py: each
+# row's summary in its menu entry, manual page and the package description;
+# each manual page's section); and no error from lintian.
 #
-# Usage: contents.sh BUILD_DIR "ICON_SIZES" PROGRAM...   (CPACK: the cpack to use)
+# Usage: contents.sh BUILD_DIR "ICON_SIZES" TABLE_HEADER... -- PROGRAM...
+#        (CPACK: the cpack to use)
 
 set -uo pipefail
 
 build="$1"
 sizes="$2"
 shift 2
+tables=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    tables+=("$1")
+    shift
+done
+shift
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -68,6 +77,10 @@ for program in "$@"; do
             fail "$program: icon '$icon' is not a ${n}x$n PNG at $png"
     done
 done
+
+dpkg-deb -f "$deb" Description >"$work/description"
+python3 "$(dirname "${BASH_SOURCE[0]}")/text.py" "$root" "$work/description" "${tables[@]}" ||
+    failures=$((failures + 1))
 
 # lintian, run by root here, says so on stderr first.
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors"
