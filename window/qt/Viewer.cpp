@@ -4,6 +4,7 @@
 #include "window/qt/SwapControl.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
+#include <QKeyEvent>
 
 ExaminerViewer::Viewer::Viewer(QWidget *parent)
     : DevicePixelExaminerViewer(parent, nullptr, TRUE, SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER) {
@@ -11,8 +12,18 @@ ExaminerViewer::Viewer::Viewer(QWidget *parent)
     new RealSizeResizeFilter(parent);
 }
 
+// SoQt translates the Qt event and hands the result to processSoEvent
+// before this returns.
+void ExaminerViewer::Viewer::processEvent(QEvent *event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    keyRepeats = key && static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    DevicePixelExaminerViewer::processEvent(event);
+    keyRepeats = false;
+}
+
 SbBool ExaminerViewer::Viewer::processSoEvent(const SoEvent *const event) {
-    if (event->isOfType(SoKeyboardEvent::getClassTypeId()) && SoQtRenderArea::processSoEvent(event)) return TRUE;
+    if (event->isOfType(SoKeyboardEvent::getClassTypeId()) && !keyRepeats && SoQtRenderArea::processSoEvent(event))
+        return TRUE;
     return DevicePixelExaminerViewer::processSoEvent(event);
 }
 

@@ -5,6 +5,12 @@
 //  - offers keyboard events to the scene graph first: in viewing mode SoQt's
 //    examiner viewer keeps every key to itself, so the scene's keyboard
 //    callback would never run; the viewer gets only what the scene leaves;
+//  - but not the repeats of a held key, which go to the viewer alone (an
+//    arrow key held still pans): SoQt makes each repeat a press of its own,
+//    so a p held past the repeat delay (660 ms on X) would start and stop
+//    the simulation over and over, and a quick press whose release reaches
+//    the X server that late (a busy machine, a slow remote link) would come
+//    out as two: the simulation started and stopped at once;
 //  - lays itself out at the window's real size, whatever order Qt's resize
 //    events come in (RealSizeResizeFilter.h);
 //  - draws once more after each change of size: on software OpenGL (Mesa
@@ -26,6 +32,7 @@ public:
     explicit Viewer(QWidget *parent);
 
 protected:
+    void processEvent(QEvent *event) override;
     SbBool processSoEvent(const SoEvent *const event) override;
     void sizeChanged(const SbVec2s &size) override;
     void initGraphic() override;
@@ -35,6 +42,7 @@ protected:
 private:
     static void drawLater(void *self, SoSensor *);
 
+    bool keyRepeats = false;  // while a Qt event is translated: it is a held key's repeat
     bool redrawAgain = false;
     FramePacer pacer{drawLater, this};
 };

@@ -1,17 +1,24 @@
-// The viewer in a real window: its drawing area follows the window's size
-// whatever size the resize events that reach the top level carry. During a
-// burst of resizes Qt 5.15's xcb platform can give the top level its newest
-// geometry and then send it a resize event of an older one; here such
-// events are sent by hand, so no timing is involved.
+// The viewer in a real window, driven by Qt events sent by hand, so that no
+// timing is involved:
+//  - its drawing area follows the window's size whatever size the resize
+//    events that reach the top level carry (during a burst of resizes Qt
+//    5.15's xcb platform can give the top level its newest geometry and then
+//    send it the resize event of an older one);
+//  - a held key reaches the scene once, while its repeats still drive the
+//    viewer.
 
 #include "window/ExaminerViewer.h"
 #include "window/WindowSystem.h"
 #include "window/qt/TopLevelWindow.h"
 
+#include <Inventor/events/SoKeyboardEvent.h>
 #include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoEventCallback.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +27,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 void PrintTo(const QSize &size, std::ostream *out) { *out << size.width() << "x" << size.height(); }
 
@@ -45,7 +53,17 @@ void settle() {
     QCoreApplication::sendPostedEvents();
 }
 
-class ViewerLayout : public ::testing::Test {
+// The scene handles P, as the shell does, and counts the presses it sees.
+int scenePresses = 0;
+void onKeyPress(void *, SoEventCallback *node) {
+    if (SO_KEY_PRESS_EVENT(node->getEvent(), P)) {
+        ++scenePresses;
+        node->setHandled();
+    }
+}
+
+// One window and viewer for the whole run: SoQt starts once a process.
+class ShownViewer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static char name[] = "window_test";
@@ -54,6 +72,13 @@ protected:
         viewer = new ExaminerViewer(window);
         root = new SoSeparator;
         root->ref();
+        auto *keys = new SoEventCallback;
+        keys->addEventCallback(SoKeyboardEvent::getClassTypeId(), onKeyPress, nullptr);
+        root->addChild(keys);
+        camera = new SoPerspectiveCamera;
+        camera->position.setValue(0, -8, 25);
+        camera->pointAt(SbVec3f(0, 0, 0));
+        root->addChild(camera);
         root->addChild(new SoCube);
         viewer->setSceneGraph(root);
         viewer->show();
@@ -82,20 +107,27 @@ protected:
         return processEventsUntil([&] { return window->widget->size() == size && drawingArea->size() == expectedArea(); });
     }
 
+    static void sendKey(QEvent::Type type, int key, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(drawingArea, &event);
+    }
+
     static TopLevelWindow *window;
     static ExaminerViewer *viewer;
     static SoSeparator *root;
+    static SoPerspectiveCamera *camera;
     static QWidget *drawingArea;
     static QSize decoration;  // what the wheels and buttons take of the window
 };
 
-TopLevelWindow *ViewerLayout::window = nullptr;
-ExaminerViewer *ViewerLayout::viewer = nullptr;
-SoSeparator *ViewerLayout::root = nullptr;
-QWidget *ViewerLayout::drawingArea = nullptr;
-QSize ViewerLayout::decoration;
+TopLevelWindow *ShownViewer::window = nullptr;
+ExaminerViewer *ShownViewer::viewer = nullptr;
+SoSeparator *ShownViewer::root = nullptr;
+SoPerspectiveCamera *ShownViewer::camera = nullptr;
+QWidget *ShownViewer::drawingArea = nullptr;
+QSize ShownViewer::decoration;
 
-TEST_F(ViewerLayout, StartsWithTheDrawingAreaBetweenItsDecoration) {
+TEST_F(ShownViewer, StartsWithTheDrawingAreaBetweenItsDecoration) {
     EXPECT_EQ(window->widget->size(), QSize(500, 390));
     EXPECT_EQ(drawingArea->size(), QSize(440, 360));
 }
@@ -110,7 +142,7 @@ struct StaleResize {
     QSize stale;
 };
 
-TEST_F(ViewerLayout, FollowsTheWindowWhateverSizeAResizeEventCarries) {
+TEST_F(ShownViewer, FollowsTheWindowWhateverSizeAResizeEventCarries) {
     const StaleResize cases[] = {
         {"an early size of a burst, far smaller", {500, 390}, {40, 30}},
         {"a size larger than the window", {560, 420}, {900, 700}},
@@ -128,6 +160,43 @@ TEST_F(ViewerLayout, FollowsTheWindowWhateverSizeAResizeEventCarries) {
         EXPECT_EQ(window->widget->size(), c.window);
         EXPECT_EQ(drawingArea->size(), c.window - decoration);
     }
+}
+
+// What Qt delivers for a key: presses and releases, the ones in between
+// marked as repeats while the key is held.
+struct KeyStroke {
+    const char *name;
+    int repeats;  // release and press pairs between the first press and the last release
+};
+
+TEST_F(ShownViewer, AHeldKeyReachesTheSceneOnce) {
+    const KeyStroke cases[] = {
+        {"a press and its release", 0},
+        {"the first repeat, as when the release reaches the server late", 1},
+        {"a key held for a second", 9},
+    };
+    for (const KeyStroke &c : cases) {
+        SCOPED_TRACE(c.name);
+        scenePresses = 0;
+        sendKey(QEvent::KeyPress, Qt::Key_P, false);
+        for (int i = 0; i < c.repeats; ++i) {
+            sendKey(QEvent::KeyRelease, Qt::Key_P, true);
+            sendKey(QEvent::KeyPress, Qt::Key_P, true);
+        }
+        sendKey(QEvent::KeyRelease, Qt::Key_P, false);
+        EXPECT_EQ(scenePresses, 1);
+    }
+}
+
+TEST_F(ShownViewer, TheRepeatsOfAHeldArrowKeyStillPan) {
+    sendKey(QEvent::KeyPress, Qt::Key_Left, false);
+    const SbVec3f afterPress = camera->position.getValue();
+    sendKey(QEvent::KeyRelease, Qt::Key_Left, true);
+    sendKey(QEvent::KeyPress, Qt::Key_Left, true);
+    const SbVec3f afterRepeat = camera->position.getValue();
+    sendKey(QEvent::KeyRelease, Qt::Key_Left, false);
+    EXPECT_NE(afterPress, SbVec3f(0, -8, 25)) << "the press did not pan";
+    EXPECT_NE(afterRepeat, afterPress) << "the repeat did not pan";
 }
 
 }  // namespace
