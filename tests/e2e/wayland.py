@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """One program on a Wayland session: under weston's headless backend, with
 Xwayland, and the environment that makes Qt pick its wayland platform. The
-scene is drawn, p animates it and e ends the program with status 0.
+scene is drawn, p animates it and e ends the program with status 0, having
+printed nothing but the help lines. Then the same session without an X
+display (no DISPLAY): status 1, the same help lines, nothing on stderr.
 
 Usage: wayland.py PROGRAM_PATH
 
@@ -110,13 +112,32 @@ class Session:
 
     # -- the program ------------------------------------------------------
 
-    def start_program(self):
+    def start_program(self, without_x=False):
         # What a Wayland session (other than GNOME's) says, and what makes
         # Qt take its wayland platform even where it would not by itself.
         env = dict(self.env, QT_QPA_PLATFORM="wayland", XDG_SESSION_TYPE="wayland")
+        if without_x:
+            del env["DISPLAY"]
         self.process = subprocess.Popen([self.program_path], env=env, stdin=subprocess.DEVNULL,
                                         stdout=open(self.file("out"), "w"),
                                         stderr=open(self.file("err"), "w"))
+
+    def check_exit(self, what, expected, help_lines=None):
+        """Waits for the program's end; returns its stdout."""
+        try:
+            status = self.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{what}: the program did not end within {DEADLINE:.0f} s")
+        if status != expected:
+            raise Failure(f"{what}: status {status}, expected {expected}; stderr: {self.tail('err')}")
+        errors = self.tail("err")
+        if errors:
+            raise Failure(f"{what}: stderr not empty: {errors}")
+        with open(self.file("out"), "rb") as out:
+            printed = out.read()
+        if help_lines is not None and printed != help_lines:
+            raise Failure(f"{what}: stdout is not the help lines alone: {printed!r}, expected {help_lines!r}")
+        return printed
 
     def find_window(self):
         def visible():
@@ -212,15 +233,12 @@ def run(session):
     wait_for("running, the picture did not change between frames", changed_from(running, "running.2"))
 
     session.key("e")
-    try:
-        status = session.process.wait(timeout=DEADLINE)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"e did not end the program within {DEADLINE:.0f} s")
-    if status != 0:
-        raise Failure(f"e: status {status}, expected 0")
-    errors = session.tail("err")
-    if errors:
-        raise Failure(f"stderr not empty: {errors}")
+    help_lines = session.check_exit("e", 0)
+    if not help_lines:
+        raise Failure("e: nothing on stdout, where the help lines belong")
+
+    session.start_program(without_x=True)
+    session.check_exit("no X display", 1, help_lines)
 
 
 def main():
