@@ -73,6 +73,13 @@ class Session:
     # -- the compositor ---------------------------------------------------
 
     def start_compositor(self):
+        # weston binds the X display's socket itself and crashes when the
+        # folder is missing, as on a machine where no X server has run yet.
+        try:
+            os.mkdir("/tmp/.X11-unix")
+            os.chmod("/tmp/.X11-unix", 0o1777)  # as an X server leaves it
+        except FileExistsError:
+            pass
         socket = f"kestrel-{os.getpid()}"
         log = self.file("weston.log")
         # Its own process group, so that Xwayland and weston's helpers end
