@@ -29,8 +29,9 @@ import numpy
 from PIL import Image
 
 DEADLINE = 60.0  # seconds, for each wait
-# The viewer's drawing area in its 500 x 390 window: left of the button
-# column, right of the left wheel, above the bottom wheels.
+WINDOW_SIZE = (500, 390)  # the viewer's window as it opens: width, height
+# Its drawing area: left of the button column, right of the left wheel,
+# above the bottom wheels.
 DRAWING_AREA = (30, 0, 470, 360)  # left, top, right, bottom
 
 
@@ -186,17 +187,16 @@ class Session:
 
 # -- what the pictures show -------------------------------------------------
 
-def drawing_area(picture):
-    left, top, right, bottom = DRAWING_AREA
-    return picture[top:bottom, left:right]
-
-
 def scene_drawn(picture):
-    """The drawing area shows a scene: not its black background alone, and
-    not the white of a GL widget that never painted."""
-    area = drawing_area(picture).astype(numpy.float32) / 255
+    """The window as it opens, its drawing area showing a scene: not the
+    black background alone, and not the white of a GL widget that never
+    painted."""
+    if picture is None or picture.shape[1::-1] != WINDOW_SIZE:
+        return False
+    left, top, right, bottom = DRAWING_AREA
+    area = picture[top:bottom, left:right].astype(numpy.float32) / 255
     bright = area.max(axis=2)
-    return bright.max() > 0.2 and (bright > 0.95).mean() < 0.5
+    return bool(bright.max() > 0.2 and (bright > 0.95).mean() < 0.5)
 
 
 def alike(first, second):
@@ -216,14 +216,14 @@ def run(session):
         previous = last.get("picture")
         last["picture"] = session.shot(f"rest.{next(count)}")
         now = last["picture"]
-        return bool(now is not None and now.shape[:2] == (390, 500) and scene_drawn(now) and alike(previous, now))
+        return scene_drawn(now) and alike(previous, now)
 
     try:
         wait_for("the scene was not drawn, or did not hold still, at rest", drawn_and_still)
     except Failure as failure:
         picture = last.get("picture")
         seen = "none could be taken" if picture is None else \
-            f"{picture.shape[1]}x{picture.shape[0]}, drawn: {picture.shape[:2] == (390, 500) and scene_drawn(picture)}"
+            f"{picture.shape[1]}x{picture.shape[0]}, drawn: {scene_drawn(picture)}"
         raise Failure(f"{failure}; last picture: {seen}")
     rest = last["picture"]
 
