@@ -5,7 +5,11 @@ set -euo pipefail
 
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
 run_pkgs=""
-test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian python3"
+test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian"
+# The Wayland session: a compositor, its X server, Qt's wayland platform (the
+# one the programs must not take, present as on the desktops that offer it)
+# and Debian's Python with the picture checks' modules.
+test_pkgs="$test_pkgs weston xwayland qtwayland5 python3 python3-pil python3-numpy"
 
 want="$build_pkgs"
 case "${1:-run}" in

@@ -1,6 +1,6 @@
 #include "window/WindowSystem.h"
 
-#include "window/TopLevelWindow.h"
+#include "window/qt/TopLevelWindow.h"
 
 #include <Inventor/Qt/SoQt.h>
 #include <QFileInfo>
@@ -39,9 +39,18 @@ static bool displayHasGlx() {
     return usable;
 }
 
-TopLevelWindow *WindowSystem::init(const char *appName, const char *className) {
+TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!displayHasGlx()) return nullptr;
-    QWidget *widget = SoQt::init(appName, className);
+    // SoQt draws through Qt's QGLWidget, which paints on Qt's xcb platform
+    // only: on its wayland platform, which Qt picks by itself on Wayland
+    // sessions (or by QT_QPA_PLATFORM), the window stays white. The X
+    // display found above is Xwayland's there. Qt keeps the arguments for
+    // the whole run, and takes -platform over any environment.
+    static char platformOption[] = "-platform";
+    static char xcb[] = "xcb";
+    static char *arguments[] = {const_cast<char *>(appName), platformOption, xcb, nullptr};
+    static int argumentCount = 3;
+    QWidget *widget = SoQt::init(argumentCount, arguments, appName, "SoQt");
     if (!widget) return nullptr;
     return new TopLevelWindow{widget, QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit()};
 }

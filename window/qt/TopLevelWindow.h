@@ -1,5 +1,5 @@
 #pragma once
-// Inside the window layer only: what a TopLevelWindow handle stands for.
+// Inside the Qt backend only: what a TopLevelWindow handle stands for.
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "window/SwapControl.h"
+#include "window/qt/SwapControl.h"
 
 #include <GL/glx.h>
 #include <GL/glxext.h>

@@ -1,4 +1,4 @@
-#include "window/FramePacer.h"
+#include "window/qt/FramePacer.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "window/DevicePixelExaminerViewer.h"
+#include "window/qt/DevicePixelExaminerViewer.h"
 
 #include <Inventor/events/SoLocation2Event.h>
 #include <Inventor/events/SoMouseButtonEvent.h>

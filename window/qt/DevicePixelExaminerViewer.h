@@ -1,5 +1,5 @@
 #pragma once
-// Inside the window layer only: an examiner viewer that draws in the
+// Inside the Qt backend only: an examiner viewer that draws in the
 // display's own pixels on a scaled desktop.
 //
 // With Qt's high-DPI scaling on (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS)

@@ -1,0 +1,202 @@
+// The viewer in a real window, driven by Qt events sent by hand, so that no
+// timing is involved:
+//  - its drawing area follows the window's size whatever size the resize
+//    events that reach the top level carry (during a burst of resizes Qt
+//    5.15's xcb platform can give the top level its newest geometry and then
+//    send it the resize event of an older one);
+//  - a held key reaches the scene once, while its repeats still drive the
+//    viewer.
+
+#include "window/ExaminerViewer.h"
+#include "window/WindowSystem.h"
+#include "window/qt/TopLevelWindow.h"
+
+#include <Inventor/events/SoKeyboardEvent.h>
+#include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoEventCallback.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QSize &size, std::ostream *out) { *out << size.width() << "x" << size.height(); }
+
+namespace {
+
+// Runs the event loop until done() holds, for at most a minute: generous
+// for a loaded machine, and a wait on events, not on time.
+bool processEventsUntil(const std::function<bool()> &done) {
+    QTimer wakeUp;  // so that done() is asked again even when no event comes
+    wakeUp.start(50);
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Delivers everything that is pending without waiting for new events.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The scene handles P, as the shell does, and counts the presses it sees.
+int scenePresses = 0;
+void onKeyPress(void *, SoEventCallback *node) {
+    if (SO_KEY_PRESS_EVENT(node->getEvent(), P)) {
+        ++scenePresses;
+        node->setHandled();
+    }
+}
+
+// One window and viewer for the whole run: SoQt starts once a process.
+class ShownViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static char name[] = "window_test";
+        window = WindowSystem::init(name);
+        ASSERT_NE(window, nullptr) << "no window on DISPLAY " << qgetenv("DISPLAY").constData();
+        viewer = new ExaminerViewer(window);
+        root = new SoSeparator;
+        root->ref();
+        auto *keys = new SoEventCallback;
+        keys->addEventCallback(SoKeyboardEvent::getClassTypeId(), onKeyPress, nullptr);
+        root->addChild(keys);
+        camera = new SoPerspectiveCamera;
+        camera->position.setValue(0, -8, 25);
+        camera->pointAt(SbVec3f(0, 0, 0));
+        root->addChild(camera);
+        root->addChild(new SoCube);
+        viewer->setSceneGraph(root);
+        viewer->show();
+        WindowSystem::show(window);
+        for (QWidget *child : window->widget->findChildren<QWidget *>())
+            if (child->inherits("QGLWidget")) drawingArea = child;
+        ASSERT_NE(drawingArea, nullptr) << "the viewer has no GL widget";
+        const bool shown = processEventsUntil([] {
+            QWindow *handle = window->widget->windowHandle();
+            return handle && handle->isExposed() && drawingArea->isVisible() && !drawingArea->size().isEmpty();
+        });
+        ASSERT_TRUE(shown) << "the window was not shown within a minute";
+        settle();
+        decoration = window->widget->size() - drawingArea->size();
+    }
+
+    void SetUp() override {
+        if (!drawingArea) GTEST_SKIP() << "no viewer could be shown";
+    }
+
+    static QSize expectedArea() { return window->widget->size() - decoration; }
+
+    // Resizes the window for real and waits until the viewer has followed.
+    static bool resizeWindow(const QSize &size) {
+        window->widget->resize(size);
+        return processEventsUntil([&] { return window->widget->size() == size && drawingArea->size() == expectedArea(); });
+    }
+
+    static void sendKey(QEvent::Type type, int key, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(drawingArea, &event);
+    }
+
+    static TopLevelWindow *window;
+    static ExaminerViewer *viewer;
+    static SoSeparator *root;
+    static SoPerspectiveCamera *camera;
+    static QWidget *drawingArea;
+    static QSize decoration;  // what the wheels and buttons take of the window
+};
+
+TopLevelWindow *ShownViewer::window = nullptr;
+ExaminerViewer *ShownViewer::viewer = nullptr;
+SoSeparator *ShownViewer::root = nullptr;
+SoPerspectiveCamera *ShownViewer::camera = nullptr;
+QWidget *ShownViewer::drawingArea = nullptr;
+QSize ShownViewer::decoration;
+
+TEST_F(ShownViewer, StartsWithTheDrawingAreaBetweenItsDecoration) {
+    EXPECT_EQ(window->widget->size(), QSize(500, 390));
+    EXPECT_EQ(drawingArea->size(), QSize(440, 360));
+}
+
+// A resize event whose size is not the window's: the window at `window`,
+// the event carrying `stale` (and as its old size the window's). Each case
+// starts with a real resize to another size than the one before, which
+// lays the viewer out afresh.
+struct StaleResize {
+    const char *name;
+    QSize window;
+    QSize stale;
+};
+
+TEST_F(ShownViewer, FollowsTheWindowWhateverSizeAResizeEventCarries) {
+    const StaleResize cases[] = {
+        {"an early size of a burst, far smaller", {500, 390}, {40, 30}},
+        {"a size larger than the window", {560, 420}, {900, 700}},
+        {"the size before the last real resize", {620, 470}, {500, 390}},
+        {"a larger size before a shrink", {360, 300}, {620, 470}},
+    };
+    for (const StaleResize &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(resizeWindow(c.window))
+            << "after a real resize the window is " << window->widget->width() << "x" << window->widget->height()
+            << ", its drawing area " << drawingArea->width() << "x" << drawingArea->height();
+        QResizeEvent stale(c.stale, window->widget->size());
+        QCoreApplication::sendEvent(window->widget, &stale);
+        settle();
+        EXPECT_EQ(window->widget->size(), c.window);
+        EXPECT_EQ(drawingArea->size(), c.window - decoration);
+    }
+}
+
+// What Qt delivers for a key: presses and releases, the ones in between
+// marked as repeats while the key is held.
+struct KeyStroke {
+    const char *name;
+    int repeats;  // release and press pairs between the first press and the last release
+};
+
+TEST_F(ShownViewer, AHeldKeyReachesTheSceneOnce) {
+    const KeyStroke cases[] = {
+        {"a press and its release", 0},
+        {"the first repeat, as when the release reaches the server late", 1},
+        {"a key held for a second", 9},
+    };
+    for (const KeyStroke &c : cases) {
+        SCOPED_TRACE(c.name);
+        scenePresses = 0;
+        sendKey(QEvent::KeyPress, Qt::Key_P, false);
+        for (int i = 0; i < c.repeats; ++i) {
+            sendKey(QEvent::KeyRelease, Qt::Key_P, true);
+            sendKey(QEvent::KeyPress, Qt::Key_P, true);
+        }
+        sendKey(QEvent::KeyRelease, Qt::Key_P, false);
+        EXPECT_EQ(scenePresses, 1);
+    }
+}
+
+TEST_F(ShownViewer, TheRepeatsOfAHeldArrowKeyStillPan) {
+    sendKey(QEvent::KeyPress, Qt::Key_Left, false);
+    const SbVec3f afterPress = camera->position.getValue();
+    sendKey(QEvent::KeyRelease, Qt::Key_Left, true);
+    sendKey(QEvent::KeyPress, Qt::Key_Left, true);
+    const SbVec3f afterRepeat = camera->position.getValue();
+    sendKey(QEvent::KeyRelease, Qt::Key_Left, false);
+    EXPECT_NE(afterPress, SbVec3f(0, -8, 25)) << "the press did not pan";
+    EXPECT_NE(afterRepeat, afterPress) << "the repeat did not pan";
+}
+
+}  // namespace
