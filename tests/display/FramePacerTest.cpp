@@ -4,11 +4,7 @@
 // period of the drawing area's screen. Nothing here waits or depends on the
 // machine's speed.
 
-#if __has_include("window/qt/FramePacer.h")  // the Qt backend's own folder
 #include "window/qt/FramePacer.h"
-#else
-#include "window/FramePacer.h"
-#endif
 
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoSensorManager.h>
@@ -236,7 +232,7 @@ TEST_F(FramePacerTest, AClockSetBackHoldsNoFrame) {
 // pacer restarts its grid of refresh periods when the clock went back: as it
 // is, each frame moves the last start one period further into the future,
 // so it stays ahead of the clock and every change is drawn.
-TEST_F(FramePacerTest, DISABLED_AfterAClockSetBackFramesKeepToTheRefresh) {
+TEST_F(FramePacerTest, AfterAClockSetBackFramesKeepToTheRefresh) {
     run(clockSeconds + 1.0, evenTicks(clockSeconds + kStepSeconds, 0.005, 200));
     clockSeconds -= 60.0;
     const size_t before = frames.size();

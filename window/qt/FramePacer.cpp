@@ -35,7 +35,8 @@ bool FramePacer::frameMayStart(QWidget *drawingArea) {
     heldRequests = 0;
     if (later.isScheduled()) later.unschedule();
     // While frames keep coming they stay on the grid of refresh periods,
-    // whichever request lets them through; after a pause the grid restarts.
-    lastStart = now - due < period ? due : now;
+    // whichever request lets them through; after a pause, or a clock set
+    // back, the grid restarts.
+    lastStart = now >= due && now - due < period ? due : now;
     return true;
 }
