@@ -1,0 +1,1 @@
+def abuse(run): raise NotImplementedError

@@ -1,0 +1,1 @@
+def scaled(run): raise NotImplementedError
