@@ -16,6 +16,7 @@ temporary folder that is removed). Status: 0 passed, 1 failed, 2 misused.
 """
 import os
 import sys
+import traceback
 
 from .desktop import Desktop, DesktopFailed
 from .run import Run, HELP_LINES
@@ -58,6 +59,8 @@ def main(argv):
                 body(run)
             except DesktopFailed as failure:
                 run.fail("the desktop starts", str(failure))
+            except Exception:
+                run.fail("the harness itself raised", traceback.format_exc())
     if run.failures:
         return 1
     run.note("passed")

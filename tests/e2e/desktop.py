@@ -121,11 +121,12 @@ class Desktop:
                 rc.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                          '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>\n')
             env["XDG_CONFIG_HOME"] = self.path("config")
-        ready = self.path("openbox.ready")
+        number = self.display.lstrip(":")
+        ready = self.path(f"openbox.{number}.ready")
         os.mkfifo(ready)
         # Opened first, without waiting, so that the writer finds a reader.
         reader = os.open(ready, os.O_RDONLY | os.O_NONBLOCK)
-        self.openbox_log = self.path("openbox.log")
+        self.openbox_log = self.path(f"openbox.{number}.log")
         with open(self.openbox_log, "wb") as log:
             openbox = self.start(["openbox", "--sm-disable", "--startup", f"sh -c 'echo ready >{ready}'"],
                                  env=env, stdout=log, stderr=log)
