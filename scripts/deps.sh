@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
 run_pkgs=""
-test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian"
+test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian python3-pil python3-numpy"
 
 want="$build_pkgs"
 case "${1:-run}" in

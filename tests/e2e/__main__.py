@@ -19,7 +19,7 @@ import sys
 import traceback
 
 from .desktop import Desktop, DesktopFailed
-from .run import Run, HELP_LINES
+from .run import HELP_LINES, Run, StepFailed
 
 # Seconds a scenario may take before it reports where it was: under the
 # ctest timeout (tests/e2e/CMakeLists.txt), so that a stuck run still says
@@ -39,13 +39,7 @@ def scenarios():
     }
 
 
-def main(argv):
-    table = scenarios()
-    if len(argv) != 3 or argv[1] not in HELP_LINES or argv[2] not in table:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program_path, family, scenario = argv
-    body, needs = table[scenario]
+def run_once(program_path, family, scenario, body, needs):
     with Desktop() as desktop:
         shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
         run = Run(os.path.abspath(program_path), family, scenario, desktop, shots)
@@ -57,10 +51,27 @@ def main(argv):
                     desktop.start_window_manager(bindings=needs.get("bindings", True))
                     run.start_program()
                 body(run)
+            except StepFailed:
+                raise
             except DesktopFailed as failure:
                 run.fail("the desktop starts", str(failure))
             except Exception:
                 run.fail("the harness itself raised", traceback.format_exc())
+    return run
+
+
+def main(argv):
+    table = scenarios()
+    if len(argv) != 3 or argv[1] not in HELP_LINES or argv[2] not in table:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program_path, family, scenario = argv
+    body, needs = table[scenario]
+    for attempt in (1, 2):
+        run = run_once(program_path, family, scenario, body, needs)
+        if not run.failures or run.failures != run.tracer_crashes or attempt == 2:
+            break
+        run.note("every failure was LeakSanitizer's tracer crashing; running the scenario once more")
     if run.failures:
         return 1
     run.note("passed")

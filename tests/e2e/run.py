@@ -31,6 +31,13 @@ HELP_LINES = {
 }
 
 
+def tracer_crashed(stderr):
+    """Whether LeakSanitizer's tracer crashed while it stopped the program's
+    threads at exit (seen about once in a hundred runs under the
+    sanitizers): a fault of the sanitizer runtime, not of the program."""
+    return b"Tracer caught signal" in stderr and b"LeakSanitizer has encountered a fatal error" in stderr
+
+
 class StepFailed(Exception):
     """What follows the failed step cannot be judged."""
 
@@ -55,6 +62,7 @@ class Run:
         self.window = None
         self.current = "start"
         self.failures = 0
+        self.tracer_crashes = 0
         os.makedirs(shots, exist_ok=True)
         for name in os.listdir(shots):
             if name.startswith(f"{self.program}.{scenario}.") and name.endswith(".png"):
@@ -135,15 +143,20 @@ class Run:
         """The program ends with the expected status, having printed exactly
         the help lines and nothing on stderr."""
         status = self.wait_exit()
-        self.expect(status == expected, f"expected exit status {expected}",
-                    f"still running after {EXIT_DEADLINE} s" if status is None else f"status {status}")
         if status is None:
             self.process.kill()
             self.process.wait()
         out = open(self.stdout_path, "rb").read()
-        self.expect(out == HELP_LINES[self.family], "stdout holds exactly the help lines", repr(out[:300]))
         err = open(self.stderr_path, "rb").read()
-        self.expect(not err, "nothing on stderr", err[:600].decode(errors="replace"))
+        if tracer_crashed(err):
+            # Says nothing about leaks either way; the run is tried again.
+            self.fail("LeakSanitizer's own tracer crashed as the program ended", err[-600:].decode(errors="replace"))
+            self.tracer_crashes += 1
+        else:
+            self.expect(status == expected, f"expected exit status {expected}",
+                        f"still running after {EXIT_DEADLINE} s" if status is None else f"status {status}")
+            self.expect(not err, "nothing on stderr", err[:600].decode(errors="replace"))
+        self.expect(out == HELP_LINES[self.family], "stdout holds exactly the help lines", repr(out[:300]))
 
     def program_state(self):
         """The kernel's word on the program: running, sleeping, stopped, ended."""
