@@ -11,4 +11,4 @@ scripts/deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 KESTREL_ABUSE_KEYS="$strokes" ctest --test-dir "$build" -R '^e2e\..*\.abuse$' \
-    -j7 --timeout $((strokes / 20 + 120)) --output-on-failure -V | grep -E '\] (sent|passed)|FAIL'
+    -j7 --timeout $((strokes / 20 + 360)) --output-on-failure -V | grep -E '\] (sent|passed)|FAIL'

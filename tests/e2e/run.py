@@ -158,6 +158,18 @@ class Run:
             self.expect(not err, "nothing on stderr", err[:600].decode(errors="replace"))
         self.expect(out == HELP_LINES[self.family], "stdout holds exactly the help lines", repr(out[:300]))
 
+    def _stat(self):
+        """The program's state letter and CPU seconds so far, from the kernel."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return fields[0], (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def cpu_seconds(self):
+        try:
+            return self._stat()[1]
+        except (OSError, IndexError, ValueError, AttributeError):
+            return None
+
     def program_state(self):
         """The kernel's word on the program: running, sleeping, stopped, ended."""
         if self.process is None:
@@ -165,14 +177,11 @@ class Run:
         if self.process.poll() is not None:
             return f"ended with status {self.process.returncode}"
         try:
-            with open(f"/proc/{self.process.pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            ticks = os.sysconf("SC_CLK_TCK")
-            cpu = (int(fields[11]) + int(fields[12])) / ticks
-            return {"R": "running", "S": "sleeping", "D": "waiting on I/O", "T": "stopped",
-                    "t": "stopped by a tracer"}.get(fields[0], fields[0]) + f", {cpu:.2f} s of CPU so far"
+            state, cpu = self._stat()
         except (OSError, IndexError, ValueError):
             return "gone"
+        return {"R": "running", "S": "sleeping", "D": "waiting on I/O", "T": "stopped",
+                "t": "stopped by a tracer"}.get(state, state) + f", {cpu:.2f} s of CPU so far"
 
     def stopped(self):
         return self.program_state().startswith("stopped")
@@ -283,16 +292,27 @@ class Run:
 
     def seen(self):
         """The last picture a wait saw, where it is kept, and the report."""
-        return (f"last picture {self.keep(self.last, self.last_name)}: {pictures.describe(self.last, self.layout)}\n"
-                + self.report())
+        words = f"last picture {self.keep(self.last, self.last_name)}: {pictures.describe(self.last, self.layout)}\n"
+        if self.changes:
+            words += f"the picture changed {self.changes} times in {self.shots_taken} pictures\n"
+        cpu = self.cpu_seconds()
+        if cpu is not None and self.wait_cpu is not None:
+            # Tells a program that works but shows nothing new (it uses CPU)
+            # from one that never got the stroke or is stuck (it uses none).
+            words += (f"while the picture was watched ({time.monotonic() - self.wait_start:.1f} s) "
+                      f"the program used {cpu - self.wait_cpu:.2f} s of CPU\n")
+        return words + self.report()
 
     def _watch(self, name, done, deadline):
         """Takes pictures until done(pixels) holds; the last is kept under
         name. Returns it, or None when the deadline passed first."""
         self.last, self.last_name = None, name
+        self.wait_start, self.wait_cpu = time.monotonic(), self.cpu_seconds()
+        self.changes = self.shots_taken = 0
         end = time.monotonic() + deadline
         while True:
             self.last = self.picture()
+            self.shots_taken += 1
             if self.last is not None and done(self.last):
                 self.keep(self.last, name)
                 return self.last
@@ -310,6 +330,8 @@ class Run:
             now = time.monotonic()
             if self.stopped() or not pictures.drawn(pixels, self.layout) or still["pixels"] is None \
                     or pictures.differing(pixels, still["pixels"]):
+                if still["pixels"] is not None and pictures.differing(pixels, still["pixels"]):
+                    self.changes += 1
                 still.update(since=now, pixels=pixels, shots=1)
                 return False
             still["shots"] += 1
