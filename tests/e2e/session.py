@@ -7,6 +7,11 @@ import time
 
 from . import pictures
 
+# The share of the drawing area that rain must have stirred before r is
+# tried: 8 % after two seconds for the finest grid (kestrel_waves_b), 46 to
+# 52 % for the others; after r, 0.2 to 0.9 % differ from the start.
+WAVY = 0.05
+
 
 def still(run, name, expectation):
     pixels = run.settled(name)
@@ -36,6 +41,11 @@ def session(run):
         if run.family == "waves":
             time.sleep(2)
             readme = run.picture()
+            # r is judged against the waves: they must have had time to
+            # spread, however slowly the machine let the rain fall.
+            area = run.layout.drawing_area()
+            wavy = run.until("waves", lambda pixels: pictures.differing(pixels, rest) >= WAVY * area.width * area.height)
+            run.require(wavy is not None, f"the rain stirs at least {WAVY:.0%} of the drawing area", run.seen)
         else:
             readme = rest
         run.keep(readme, "readme")
