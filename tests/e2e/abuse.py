@@ -114,15 +114,18 @@ def abuse(run):
         run.input.key("p")
         stream = Stream(seed, run.window, width, height)
         chain = []
+
+        def send(chain):
+            run.input.xdotool(*chain)
+            run.require(run.process.poll() is None, "the program stays up under the abuse",
+                        lambda: f"after {stream.counts['presses']} presses (seed {seed}): " + run.report())
+        chain = []
         while stream.counts["presses"] < strokes:
             chain += stream.event()
             if len(chain) >= CHAIN_WORDS:
-                run.input.xdotool(*chain)
+                send(chain)
                 chain = []
-                run.require(run.process.poll() is None, "the program stays up under the abuse",
-                            lambda: f"after {stream.counts['presses']} presses (seed {seed}): " + run.report())
-        chain += stream.release_modifiers() + ["mouseup", 1, "mouseup", 2, "windowsize", run.window, width, height]
-        run.input.xdotool(*chain)
+        send(chain + stream.release_modifiers() + ["mouseup", 1, "mouseup", 2, "windowsize", run.window, width, height])
         run.note("sent " + ", ".join(f"{count} {what}" for what, count in stream.counts.items()) + f" (seed {seed})")
 
     # Back to a known viewer, whatever the abuse left: viewing mode (the hand

@@ -83,7 +83,7 @@ def session(run):
         run.input.drag_slowly(10, 4)
         dragged = still(run, "dragged", "after a mouse drag the picture holds still")
         run.expect(pictures.differing(homed, dragged) > 0, "the mouse drag moves the camera",
-                   f"{run.keep(dragged, 'dragged')} is the picture before the drag")
+                   f"the picture after the drag, {run.keep(dragged, 'dragged')}, is the one before it")
 
     with run.step("e exits"):
         run.input.key("e")
