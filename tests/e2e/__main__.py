@@ -4,6 +4,7 @@
              arrow key moves the camera and Home brings it back; a mouse
              drag moves it; e exits with 0
   close      p, then the window manager closes the window: status 0
+  bare       no window manager: the first frame is drawn, p runs, e exits 0
   nodisplay  no usable display: status 1, the help lines only
   abuse      random keys, drags, wheel turns and resizes while running; the
              viewer comes back to its layout, p and r still answer, e exits 0
@@ -32,6 +33,7 @@ def scenarios():
     return {
         "session": (session.session, {}),
         "close": (session.close, {}),
+        "bare": (session.bare, {"window_manager": False}),
         "nodisplay": (nodisplay.nodisplay, {"display": False}),
         "abuse": (abuse.abuse, {"bindings": False}),
         "scaled2": (scaled.scaled, {"display": False}),
@@ -48,7 +50,8 @@ def run_once(program_path, family, scenario, body, needs):
             try:
                 if needs.get("display", True):
                     desktop.start_xvfb()
-                    desktop.start_window_manager(bindings=needs.get("bindings", True))
+                    if needs.get("window_manager", True):
+                        desktop.start_window_manager(bindings=needs.get("bindings", True))
                     run.start_program()
                 body(run)
             except StepFailed:

@@ -107,3 +107,17 @@ def close(run):
         closing = subprocess.run(["wmctrl", "-i", "-c", run.window], env=run.env, timeout=30)
         run.expect(closing.returncode == 0, "wmctrl asks the window to close", f"wmctrl status {closing.returncode}")
         run.check_exit(0)
+
+
+def bare(run):
+    """With no window manager the window is never resized after it is
+    mapped, and software OpenGL can lose the first frame drawn into it."""
+    with run.step("rest"):
+        rest = run.open_window()
+    with run.step("p starts the simulation"):
+        run.input.key("p")
+        running = run.changed_from(rest, "running")
+        run.require(running is not None, "the picture changes from the one at rest", run.seen)
+    with run.step("e exits"):
+        run.input.key("e")
+        run.check_exit(0)
