@@ -96,13 +96,18 @@ def session(run):
                                                                  f"{run.program}.png"))
 
 
-def close(run):
+def start_running(run):
+    """The window at rest, then p: the picture must change."""
     with run.step("rest"):
         rest = run.open_window()
     with run.step("p starts the simulation"):
         run.input.key("p")
         running = run.changed_from(rest, "running")
         run.require(running is not None, "the picture changes from the one at rest", run.seen)
+
+
+def close(run):
+    start_running(run)
     with run.step("the window manager closes the running program"):
         closing = subprocess.run(["wmctrl", "-i", "-c", run.window], env=run.env, timeout=30)
         run.expect(closing.returncode == 0, "wmctrl asks the window to close", f"wmctrl status {closing.returncode}")
@@ -112,12 +117,7 @@ def close(run):
 def bare(run):
     """With no window manager the window is never resized after it is
     mapped, and software OpenGL can lose the first frame drawn into it."""
-    with run.step("rest"):
-        rest = run.open_window()
-    with run.step("p starts the simulation"):
-        run.input.key("p")
-        running = run.changed_from(rest, "running")
-        run.require(running is not None, "the picture changes from the one at rest", run.seen)
+    start_running(run)
     with run.step("e exits"):
         run.input.key("e")
         run.check_exit(0)
