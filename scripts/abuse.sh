@@ -3,6 +3,7 @@
 # strokes (or the count given), drags, wheel turns and resizes, each under
 # its own Xvfb, all at once; then p, r and e must still work.
 # Usage: scripts/abuse.sh [strokes]   (KESTREL_ABUSE_BUILD: build tree)
+# Each test prints its stream's seed; KESTREL_ABUSE_SEED=N replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 strokes="${1:-10000}"
