@@ -8,6 +8,7 @@ program could have run: a stopped program (a debugger, SIGSTOP) restarts it.
 """
 import contextlib
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -209,6 +210,16 @@ class Run:
                 facts[key.strip()] = value.strip()
         return facts
 
+    def child_layout(self, window):
+        """The sizes and places of a window's child windows, as X has them:
+        the drawing area among them shows how the viewer is laid out."""
+        try:
+            tree = subprocess.run(["xwininfo", "-tree", "-id", str(window)], env=self.env,
+                                  capture_output=True, text=True, timeout=30).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+        return " ".join(re.findall(r"\d+x\d+[+-]\d+[+-]\d+", tree.split("children", 1)[-1]))
+
     def viewable(self):
         return self.window_facts(self.window).get("Map State") == "IsViewable"
 
@@ -267,6 +278,9 @@ class Run:
             facts = self.window_facts(window)
             lines.append(f"window {window}: {facts.get('Width')}x{facts.get('Height')}, {facts.get('Map State')}"
                          + (", has the keyboard focus" if focus == [window] else ""))
+            children = self.child_layout(window)
+            if children:
+                lines.append(f"  its child windows: {children}")
         if windows and focus not in ([w] for w in windows):
             lines.append(f"keyboard focus on window {' '.join(focus) or 'none'}")
         lines.append(f"program: {self.program_state()}")
