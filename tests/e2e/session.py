@@ -1,5 +1,6 @@
-"""The session: what a user does with a program, start to end, and the
-window manager closing a running program."""
+"""The session: what a user does with a program, start to end; the window
+manager closing a running program; a program on a display with no window
+manager."""
 import os
 import shutil
 import subprocess
