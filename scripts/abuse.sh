@@ -3,6 +3,7 @@
 # strokes (or the count given), drags, wheel turns and resizes, each under
 # its own Xvfb, all at once; then p, r and e must still work.
 # Usage: scripts/abuse.sh [strokes]   (KESTREL_ABUSE_BUILD: build tree)
+# Each test prints its stream's seed; KESTREL_ABUSE_SEED=N replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 strokes="${1:-10000}"
@@ -11,4 +12,4 @@ scripts/deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 KESTREL_ABUSE_KEYS="$strokes" ctest --test-dir "$build" -R '^e2e\..*\.abuse$' \
-    -j7 --timeout $((strokes / 20 + 120)) --output-on-failure -V | grep -E '\] (sent|passed)|FAIL'
+    -j7 --timeout $((strokes / 20 + 360)) --output-on-failure -V | grep -E '\] (sent|passed)|FAIL'

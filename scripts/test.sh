@@ -34,27 +34,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1" \
     ctest --test-dir "$asan" --output-on-failure -j"$jobs" -E '^e2e\.' || status=1
 # LeakSanitizer's own tracer now and then crashes while it stops the
-# program's threads at exit ("Tracer caught signal 11 ... LeakSanitizer has
-# encountered a fatal error"; seen once in about a hundred runs, a fault of
-# the sanitizer runtime): the check then says nothing about leaks either way.
-# Only when every failure is that crash, the failed tests run once more.
-leak_checked() {
-    ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
-        LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
-        ctest --test-dir "$asan" --output-on-failure -j"$jobs" "$@"
-}
-leak_log="$asan/leak-checked.log"
-if ! leak_checked -R '^e2e\..*\.(nodisplay|abuse)$' 2>&1 | tee "$leak_log"; then
-    failed_tests="$(grep -c '\*\*\*Failed' "$leak_log" || true)"
-    tracer_crashes="$(grep -c 'LeakSanitizer has encountered a fatal error' "$leak_log" || true)"
-    other_faults="$(grep '^FAIL \[' "$leak_log" |
-        grep -cv -e ': status 1, expected 0$' -e 'stderr not empty: Tracer caught signal' || true)"
-    if [ "$failed_tests" -gt 0 ] && [ "$failed_tests" -eq "$tracer_crashes" ] && [ "$other_faults" -eq 0 ]; then
-        echo "LeakSanitizer's tracer crashed in $tracer_crashes test(s); running them again"
-        leak_checked --rerun-failed || status=1
-    else
-        status=1
-    fi
-fi
+# program's threads at exit (a fault of the sanitizer runtime, about once in
+# a hundred runs); the e2e harness then runs that scenario once more.
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
+    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
 
 exit "$status"

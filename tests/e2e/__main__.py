@@ -1,0 +1,84 @@
+"""python3 -m e2e PROGRAM_PATH FAMILY SCENARIO
+
+  session    help lines; still at rest; p runs, p pauses, r resets once; an
+             arrow key moves the camera and Home brings it back; a mouse
+             drag moves it; e exits with 0
+  close      p, then the window manager closes the window: status 0
+  bare       no window manager: the first frame is drawn, p runs, e exits 0
+  nodisplay  no usable display: status 1, the help lines only
+  abuse      random keys, drags, wheel turns and resizes while running; the
+             viewer comes back to its layout, p and r still answer, e exits 0
+  scaled2    on a desktop scaled by 2 per screen, or by 1.5 globally, the
+  scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
+             Home brings back the start view
+
+FAMILY is particles or waves. Pictures go to $KESTREL_E2E_SHOTS (default: a
+temporary folder that is removed). Status: 0 passed, 1 failed, 2 misused.
+"""
+import os
+import sys
+import traceback
+
+from .desktop import Desktop, DesktopFailed
+from .run import HELP_LINES, Run, StepFailed
+
+# Seconds a scenario may take before it reports where it was: under the
+# ctest timeout (tests/e2e/CMakeLists.txt), so that a stuck run still says
+# which step it was in and what it saw.
+BUDGET = 300
+
+
+def scenarios():
+    from . import abuse, nodisplay, scaled, session
+    return {
+        "session": (session.session, {}),
+        "close": (session.close, {}),
+        "bare": (session.bare, {"window_manager": False}),
+        "nodisplay": (nodisplay.nodisplay, {"display": False}),
+        "abuse": (abuse.abuse, {"bindings": False}),
+        "scaled2": (scaled.scaled, {"display": False}),
+        "scaled1.5": (scaled.scaled, {"display": False}),
+    }
+
+
+def run_once(program_path, family, scenario, body, needs):
+    with Desktop() as desktop:
+        shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
+        run = Run(os.path.abspath(program_path), family, scenario, desktop, shots)
+        budget = BUDGET + (scenario == "abuse") * int(os.environ.get("KESTREL_ABUSE_KEYS", 500)) / 20
+        with run.budget(budget):
+            try:
+                if needs.get("display", True):
+                    desktop.start_xvfb()
+                    if needs.get("window_manager", True):
+                        desktop.start_window_manager(bindings=needs.get("bindings", True))
+                    run.start_program()
+                body(run)
+            except StepFailed:
+                raise
+            except DesktopFailed as failure:
+                run.fail("the desktop starts", str(failure))
+            except Exception:
+                run.fail("the harness itself raised", traceback.format_exc())
+    return run
+
+
+def main(argv):
+    table = scenarios()
+    if len(argv) != 3 or argv[1] not in HELP_LINES or argv[2] not in table:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program_path, family, scenario = argv
+    body, needs = table[scenario]
+    for attempt in (1, 2):
+        run = run_once(program_path, family, scenario, body, needs)
+        if not run.failures or run.failures != run.tracer_crashes or attempt == 2:
+            break
+        run.note("every failure was LeakSanitizer's tracer crashing; running the scenario once more")
+    if run.failures:
+        return 1
+    run.note("passed")
+    return 0
+
+
+sys.exit(main(sys.argv[1:]))
