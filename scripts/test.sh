@@ -32,7 +32,7 @@ ctest --test-dir "$plain" --output-on-failure -j"$jobs" || status=1
 # end is theirs (tests/sanitize/lsan.supp).
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1" \
-    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -E '^e2e\.' || status=1
+    ctest --test-dir "$asan" --output-on-failure -j"$jobs" -E '^e2e(\.|_harness\.)' || status=1
 # LeakSanitizer's own tracer now and then crashes while it stops the
 # program's threads at exit (a fault of the sanitizer runtime, about once in
 # a hundred runs); the e2e harness then runs that scenario once more.
