@@ -1,5 +1,6 @@
 #include "window/WindowSystem.h"
 
+#include "window/SensorQueue.h"
 #include "window/TopLevelWindow.h"
 
 #include <Inventor/Qt/SoQt.h>
@@ -43,6 +44,7 @@ TopLevelWindow *WindowSystem::init(const char *appName, const char *className) {
     if (!displayHasGlx()) return nullptr;
     QWidget *widget = SoQt::init(appName, className);
     if (!widget) return nullptr;
+    SensorQueue::drive();
     return new TopLevelWindow{widget, QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit()};
 }
 
