@@ -5,13 +5,16 @@
 // touched before each frame. What a program spends above this, at the same
 // frame rate, is what the simulation, its timer and its notifications cost.
 //
-// Usage of a floor program: PROGRAM FRAMES_PER_SECOND SECONDS
+// Usage of a floor program: PROGRAM FRAMES_PER_SECOND SECONDS [driven]
 // Measures SECONDS after one settling second from the first frame and prints
 // one line: PROGRAM fps=... cpu%=... (CPU time of every thread, the
-// renderer's included, per wall-clock second).
+// renderer's included, per wall-clock second). Coin's sensor queues are run
+// by SoQt, or with "driven" by the window layer's driver as in the programs
+// (window/SensorQueue.h).
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 
 #include "bench/StepFields.h"
 #include "shell/Shell.h"
+#include "window/SensorQueue.h"
 
 namespace drawing_floor {
 
@@ -88,8 +92,9 @@ void touchWorld(void *world, SoSensor *) {
 
 template <class World, const Settings &settings, class... WorldArgs>
 int run(int argc, char **argv, WorldArgs &&...worldArgs) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PROGRAM FRAMES_PER_SECOND SECONDS\n", argv[0]);
+    const bool driven = argc == 5 && std::strcmp(argv[4], "driven") == 0;
+    if (argc != 4 && !driven) {
+        std::fprintf(stderr, "usage: %s PROGRAM FRAMES_PER_SECOND SECONDS [driven]\n", argv[0]);
         return 2;
     }
     measurement.program = argv[1];
@@ -101,7 +106,7 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
     }
 
     QWidget *window = SoQt::init(argv[1]);
-    if (!window)
+    if (!window || (driven && !SensorQueue::drive()))
         return 1;
     SoQtExaminerViewer *viewer = new SoQtExaminerViewer(window, nullptr, TRUE, SoQtFullViewer::BUILD_ALL,
                                                         SoQtViewer::BROWSER);

@@ -23,7 +23,9 @@
 //          the program's running phase and its family's drawing floor
 //          (bench/DrawingFloor.h) at the frame rate the program drew, back to
 //          back, RUNS times (default 4): medians and the range of the ratio
-//          of their CPU times, and how busy the machine was
+//          of their CPU times (ratio: the floor with SoQt's own sensor
+//          driver; driven_ratio: with the programs' driver), and how busy
+//          the machine was
 //        kestrel_liverate --list   (the programs, one a line)
 //
 // The waiting display is the preloaded library of tests/display, which reads
@@ -385,6 +387,17 @@ std::pair<double, double> machineJiffies() {
     return {total - fields[3] - fields[4], total};  // idle and iowait are not busy
 }
 
+// The one-minute load average.
+double loadAverage() {
+    double load = -1.0;
+    if (FILE *file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    return load;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -401,8 +414,9 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
         return 2;
     self[n] = '\0';
     const std::string length = std::to_string(seconds);
-    std::vector<double> fps, floorFps, cpu, floorCpu, ratio;
+    std::vector<double> fps, floorFps, cpu, floorCpu, ratio, drivenCpu, drivenRatio;
     const auto busyBefore = machineJiffies();
+    const double loadBefore = loadAverage();
     for (int i = 0; i < runs; ++i) {
         const std::string measured =
             figureLine(std::string(self) + " " + program + " " + length + " running", program);
@@ -412,11 +426,12 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
             std::fprintf(stderr, "%s: no figures from the program's run\n", program);
             return 1;
         }
-        const std::string drawn = figureLine(std::string(floorProgram) + " " + program + " " +
-                                                 std::to_string(programFps) + " " + length,
-                                             program);
+        const std::string floorCommand =
+            std::string(floorProgram) + " " + program + " " + std::to_string(programFps) + " " + length;
+        const std::string drawn = figureLine(floorCommand, program);
         const double referenceCpu = figureOf(drawn, "cpu%");
-        if (!(referenceCpu > 0.0)) {
+        const double drivenReferenceCpu = figureOf(figureLine(floorCommand + " driven", program), "cpu%");
+        if (!(referenceCpu > 0.0) || !(drivenReferenceCpu > 0.0)) {
             std::fprintf(stderr, "%s: no figures from its drawing floor\n", program);
             return 1;
         }
@@ -425,17 +440,23 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
         floorFps.push_back(figureOf(drawn, "fps"));
         floorCpu.push_back(referenceCpu);
         ratio.push_back(programCpu / referenceCpu);
+        drivenCpu.push_back(drivenReferenceCpu);
+        drivenRatio.push_back(programCpu / drivenReferenceCpu);
     }
     const auto busyAfter = machineJiffies();
     const double busyCores = busyAfter.second > busyBefore.second
                                  ? sysconf(_SC_NPROCESSORS_ONLN) * (busyAfter.first - busyBefore.first) /
                                        (busyAfter.second - busyBefore.second)
                                  : -1.0;
-    std::printf("%s fps=%.1f floor_fps=%.1f cpu%%=%.1f floor_cpu%%=%.1f ratio=%.2f ratio_min=%.2f "
-                "ratio_max=%.2f runs=%d busy_cores=%.1f\n",
-                program, median(fps), median(floorFps), median(cpu), median(floorCpu), median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
-                runs, busyCores);
+    std::printf("%s fps=%.1f floor_fps=%.1f cpu%%=%.1f floor_cpu%%=%.1f driven_floor_cpu%%=%.1f ratio=%.2f "
+                "ratio_min=%.2f ratio_max=%.2f driven_ratio=%.2f driven_ratio_min=%.2f driven_ratio_max=%.2f "
+                "runs=%d busy_cores=%.1f load=%.1f\n",
+                program, median(fps), median(floorFps), median(cpu), median(floorCpu), median(drivenCpu),
+                median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(drivenRatio),
+                *std::min_element(drivenRatio.begin(), drivenRatio.end()),
+                *std::max_element(drivenRatio.begin(), drivenRatio.end()), runs, busyCores,
+                0.5 * (loadBefore + loadAverage()));
     return 0;
 }
 
