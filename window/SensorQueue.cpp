@@ -22,18 +22,23 @@ long wakeUps = 0;
 QTimer **soQtTimers[3];
 QTimer *silenced[3];
 
+// False when SoQt is loaded but its timers are not where they were looked
+// for; without SoQt there is nothing to silence.
 bool findSoQtTimers() {
     const char *names[] = {"_ZN5SoQtP15timerqueuetimerE", "_ZN5SoQtP9idletimerE",
                            "_ZN5SoQtP17delaytimeouttimerE"};
-    for (int i = 0; i < 3; ++i)
-        if (!(soQtTimers[i] = static_cast<QTimer **>(dlsym(RTLD_DEFAULT, names[i]))))
+    const bool soQtLoaded = dlsym(RTLD_DEFAULT, "_ZN4SoQt8mainLoopEv") != nullptr;
+    for (int i = 0; i < 3; ++i) {
+        soQtTimers[i] = static_cast<QTimer **>(dlsym(RTLD_DEFAULT, names[i]));
+        if (soQtLoaded && !soQtTimers[i])
             return false;
+    }
     return true;
 }
 
 void silenceSoQtTimers() {
     for (int i = 0; i < 3; ++i) {
-        QTimer *timer = *soQtTimers[i];
+        QTimer *timer = soQtTimers[i] ? *soQtTimers[i] : nullptr;
         if (timer && timer != silenced[i]) {
             timer->stop();
             QObject::disconnect(timer, nullptr, nullptr, nullptr);
