@@ -1,18 +1,24 @@
 #include "window/SensorQueue.h"
 
+#include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoSensorManager.h>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 #include <dlfcn.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace {
 
-QTimer *timerQueue = nullptr;    // the next timer sensor is due
+int timerFd = -1;                // expires when the next timer sensor is due
 QTimer *idle = nullptr;          // the event loop has nothing else to do
 QTimer *delayTimeout = nullptr;  // delay sensors waited too long for idleness
-SbTime armedFor;                 // due time timerQueue was armed for
+bool armed = false;
+SbTime armedFor;  // due time the timerfd was armed for
 long wakeUps = 0;
 
 // SoQt keeps its three timers in static members, allocates them on the first
@@ -47,17 +53,37 @@ void silenceSoQtTimers() {
     }
 }
 
+// Coin's times are gettimeofday's, CLOCK_REALTIME in microseconds. The
+// expiry is put at the next whole microsecond, so that Coin, reading the
+// clock when woken, finds the sensor due.
+void arm(const SbTime &due) {
+    itimerspec at{};
+    const double microseconds = std::ceil(due.getValue() * 1e6);
+    at.it_value.tv_sec = static_cast<time_t>(microseconds / 1e6);
+    at.it_value.tv_nsec = static_cast<long>((microseconds - at.it_value.tv_sec * 1e6) * 1e3);
+    if (at.it_value.tv_sec <= 0 && at.it_value.tv_nsec <= 0)
+        at.it_value.tv_nsec = 1;  // zero would disarm: long past is at once
+    timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+void disarm() {
+    const itimerspec never{};
+    timerfd_settime(timerFd, 0, &never, nullptr);
+}
+
 void queueChanged(void *) {
     silenceSoQtTimers();
     SoSensorManager *sensors = SoDB::getSensorManager();
     SbTime due;
     if (sensors->isTimerSensorPending(due)) {
-        if (!timerQueue->isActive() || due != armedFor) {
+        if (!armed || due != armedFor) {
+            arm(due);
+            armed = true;
             armedFor = due;
-            timerQueue->start(SensorQueue::millisecondsUntil(due, SbTime::getTimeOfDay()));
         }
-    } else if (timerQueue->isActive()) {
-        timerQueue->stop();
+    } else if (armed) {
+        disarm();
+        armed = false;
     }
     if (sensors->isDelaySensorPending()) {
         if (!idle->isActive())
@@ -71,44 +97,43 @@ void queueChanged(void *) {
     }
 }
 
-QTimer *singleShot(Qt::TimerType type, void (*run)()) {
+void timerQueueDue() {
+    uint64_t expiries;
+    if (read(timerFd, &expiries, sizeof expiries) != sizeof expiries)
+        return;  // woken for nothing (re-armed meanwhile)
+    ++wakeUps;
+    armed = false;
+    SoDB::getSensorManager()->processTimerQueue();
+    queueChanged(nullptr);
+}
+
+QTimer *singleShot(void (*run)()) {
     QTimer *timer = new QTimer;
     timer->setSingleShot(true);
-    timer->setTimerType(type);
     QObject::connect(timer, &QTimer::timeout, run);
     return timer;
 }
 
 }  // namespace
 
-int SensorQueue::millisecondsUntil(const SbTime &due, const SbTime &now) {
-    const double milliseconds = (due - now).getValue() * 1e3;
-    constexpr double kDay = 86400e3;
-    if (!(milliseconds > 0.0))
-        return 0;
-    return milliseconds < kDay ? int(std::ceil(milliseconds)) : int(kDay);
-}
-
 long SensorQueue::timerWakeUps() { return wakeUps; }
 
 bool SensorQueue::drive() {
-    if (timerQueue)
+    if (timerFd >= 0)
         return true;
     if (!findSoQtTimers())
         return false;
-    // A precise timer: Qt lets a coarse one of more than 20 ms fire up to 5 %
-    // early, which would bring the early wake-ups back.
-    timerQueue = singleShot(Qt::PreciseTimer, [] {
-        ++wakeUps;
-        SoDB::getSensorManager()->processTimerQueue();
-        queueChanged(nullptr);
-    });
-    idle = singleShot(Qt::CoarseTimer, [] {
+    timerFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timerFd < 0)
+        return false;
+    QSocketNotifier *timerQueue = new QSocketNotifier(timerFd, QSocketNotifier::Read);
+    QObject::connect(timerQueue, &QSocketNotifier::activated, timerQueueDue);
+    idle = singleShot([] {
         SoDB::getSensorManager()->processTimerQueue();
         SoDB::getSensorManager()->processDelayQueue(TRUE);
         queueChanged(nullptr);
     });
-    delayTimeout = singleShot(Qt::CoarseTimer, [] {
+    delayTimeout = singleShot([] {
         SoDB::getSensorManager()->processTimerQueue();
         SoDB::getSensorManager()->processDelayQueue(FALSE);
         queueChanged(nullptr);

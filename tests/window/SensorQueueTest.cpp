@@ -17,26 +17,6 @@ namespace {
 
 constexpr double kDeadlineSeconds = 60.0;  // for a whole run, on a loaded machine
 
-struct Case {
-    double secondsAhead;  // due time minus now
-    int milliseconds;     // the wait
-};
-
-TEST(SensorQueue, WaitsAreRoundedUpToWholeMilliseconds) {
-    const Case cases[] = {
-        {0.0042, 5},     // cut to 4 ms, the timer would wake before the sensor is due
-        {0.005, 5},      // whole milliseconds stay as they are
-        {1e-6, 1},       // a microsecond ahead is still ahead
-        {0.0, 0},        // due: at once
-        {-0.003, 0},     // overdue: at once
-        {3 * 86400.0, 86400000},  // days ahead: a day, which fits an int
-    };
-    const SbTime now(1000.0);  // small enough for the differences to be exact
-    for (const Case &c : cases)
-        EXPECT_EQ(SensorQueue::millisecondsUntil(now + SbTime(c.secondsAhead), now), c.milliseconds)
-            << c.secondsAhead << " s ahead";
-}
-
 class DrivenLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -76,9 +56,9 @@ TEST_F(DrivenLoop, EachExpiryOfAFastTimerTakesOneWakeUp) {
     runUntil([&] { return expiries >= kExpiries; });
     timer.unschedule();
     ASSERT_GE(expiries, kExpiries) << "the timer stopped firing";
-    // A wake-up before the due time finds nothing to do; one that cuts the
-    // wait to whole milliseconds makes hundreds of them per expiry. A poll
-    // of this test's own (1 ms) may share a wake-up, never add timer ones.
+    // A wake-up before the due time finds nothing to do, and a driver that
+    // wakes early re-arms until the sensor is due: hundreds of wake-ups per
+    // expiry when it cuts the wait to whole milliseconds.
     const long wakeUps = SensorQueue::timerWakeUps() - wakeUpsBefore;
     EXPECT_LE(wakeUps, 2L * expiries + 2) << expiries << " expiries";
 }
