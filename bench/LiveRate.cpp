@@ -414,7 +414,7 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
         return 2;
     self[n] = '\0';
     const std::string length = std::to_string(seconds);
-    std::vector<double> fps, floorFps, cpu, floorCpu, ratio, drivenCpu, drivenRatio;
+    std::vector<double> fps, ticks, floorFps, cpu, floorCpu, ratio, drivenCpu, drivenRatio;
     const auto busyBefore = machineJiffies();
     const double loadBefore = loadAverage();
     for (int i = 0; i < runs; ++i) {
@@ -436,6 +436,7 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
             return 1;
         }
         fps.push_back(programFps);
+        ticks.push_back(figureOf(measured, "ticks%nominal"));
         cpu.push_back(programCpu);
         floorFps.push_back(figureOf(drawn, "fps"));
         floorCpu.push_back(referenceCpu);
@@ -448,10 +449,10 @@ int compareWithFloor(const char *program, const char *floorProgram, double secon
                                  ? sysconf(_SC_NPROCESSORS_ONLN) * (busyAfter.first - busyBefore.first) /
                                        (busyAfter.second - busyBefore.second)
                                  : -1.0;
-    std::printf("%s fps=%.1f floor_fps=%.1f cpu%%=%.1f floor_cpu%%=%.1f driven_floor_cpu%%=%.1f ratio=%.2f "
+    std::printf("%s ticks%%nominal=%.1f fps=%.1f floor_fps=%.1f cpu%%=%.1f floor_cpu%%=%.1f driven_floor_cpu%%=%.1f ratio=%.2f "
                 "ratio_min=%.2f ratio_max=%.2f driven_ratio=%.2f driven_ratio_min=%.2f driven_ratio_max=%.2f "
                 "runs=%d busy_cores=%.1f load=%.1f\n",
-                program, median(fps), median(floorFps), median(cpu), median(floorCpu), median(drivenCpu),
+                program, median(ticks), median(fps), median(floorFps), median(cpu), median(floorCpu), median(drivenCpu),
                 median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), median(drivenRatio),
                 *std::min_element(drivenRatio.begin(), drivenRatio.end()),

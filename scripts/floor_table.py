@@ -20,12 +20,12 @@ def read(path):
 
 
 def table(rows, cores):
-    out = ["| build | frames/s | CPU % | floor CPU % | ratio [range] "
+    out = ["| build | ticks, % of the timer's | frames/s | CPU % | floor CPU % | ratio [range] "
            "| floor CPU %, programs' driver | ratio [range] | load |",
-           "|---|---|---|---|---|---|---|---|"]
+           "|---|---|---|---|---|---|---|---|---|"]
     for program, f in rows:
         out.append(
-            f"| `{program}` | {f['fps']} | {f['cpu%']} | {f['floor_cpu%']} "
+            f"| `{program}` | {f['ticks%nominal']} | {f['fps']} | {f['cpu%']} | {f['floor_cpu%']} "
             f"| {f['ratio']} [{f['ratio_min']}–{f['ratio_max']}] | {f['driven_floor_cpu%']} "
             f"| {f['driven_ratio']} [{f['driven_ratio_min']}–{f['driven_ratio_max']}] "
             f"| {f['load']} on {cores} cores |")
