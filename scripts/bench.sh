@@ -4,11 +4,12 @@
 # and prints their table; then each build against its drawing floor
 # (bench/DrawingFloor.h), whose table goes into the README's Speed section.
 # Usage: scripts/bench.sh [--quick] [--no-live] [--live-only] [--seconds N]
-#                         [--floor-runs N] [--no-floor]
+#                         [--floor-runs N] [--no-floor] [--floor-only]
 #   --quick         shorter benchmark runs (0.1 s each instead of 1 s)
 #   --seconds N     length of each live-rate phase (default 5)
 #   --floor-runs N  program and floor runs, back to back, per build (default 4)
 #   --no-floor      no floor comparison, README left as it is
+#   --floor-only    the floor comparison alone
 # Output: build/bench/results/{bench.json,bench.txt,liverate.txt,floor.txt},
 #         docs/bench.png, the floor table in README.md
 set -euo pipefail
@@ -20,6 +21,7 @@ bench=1
 phase_seconds=5
 floor_runs=4
 floor=1
+live_table=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) min_time=0.1 ;;
@@ -28,7 +30,9 @@ while [ $# -gt 0 ]; do
     --seconds) phase_seconds="$2"; shift ;;
     --floor-runs) floor_runs="$2"; shift ;;
     --no-floor) floor=0 ;;
-    *) echo "usage: $0 [--quick] [--no-live] [--live-only] [--seconds N] [--floor-runs N] [--no-floor]" >&2
+    --floor-only) bench=0; live_table=0 ;;
+    *) echo "usage: $0 [--quick] [--no-live] [--live-only] [--seconds N] [--floor-runs N] [--no-floor]" \
+            "[--floor-only]" >&2
        exit 2 ;;
   esac
   shift
@@ -70,29 +74,31 @@ start_window_manager
 # by name, after the others have been measured.
 programs="$("$build/bench/kestrel_liverate" --list)"
 failed=()
-: >"$results/liverate.txt"
-for program in $programs; do
-  status=0
-  output="$(timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" \
-              "$phase_seconds")" || status=$?
-  if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
-    echo "live rate: $program gave no figures (status $status)" >&2
-    failed+=("$program")
-  fi
-done
+if [ "$live_table" -eq 1 ]; then
+  : >"$results/liverate.txt"
+  for program in $programs; do
+    status=0
+    output="$(timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" \
+                "$phase_seconds")" || status=$?
+    if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
+      echo "live rate: $program gave no figures (status $status)" >&2
+      failed+=("$program")
+    fi
+  done
 
-# key=value lines into a table.
-awk '
-  NR == 1 {
-    printf "%-16s", "program"
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[1] }
-    printf "\n"
-  }
-  {
-    printf "%-16s", $1
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
-    printf "\n"
-  }' "$results/liverate.txt"
+  # key=value lines into a table.
+  awk '
+    NR == 1 {
+      printf "%-16s", "program"
+      for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[1] }
+      printf "\n"
+    }
+    {
+      printf "%-16s", $1
+      for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
+      printf "\n"
+    }' "$results/liverate.txt"
+fi
 
 # Each build against its drawing floor: CPU time while running at the frame
 # rate it draws, over the floor's at that rate (medians of the runs).
