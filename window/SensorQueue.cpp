@@ -15,6 +15,7 @@
 namespace {
 
 int timerFd = -1;                // expires when the next timer sensor is due
+QSocketNotifier *timerFdReadable = nullptr;
 QTimer *idle = nullptr;          // the event loop has nothing else to do
 QTimer *delayTimeout = nullptr;  // delay sensors waited too long for idleness
 bool armed = false;
@@ -126,8 +127,8 @@ bool SensorQueue::drive() {
     timerFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd < 0)
         return false;
-    QSocketNotifier *timerQueue = new QSocketNotifier(timerFd, QSocketNotifier::Read);
-    QObject::connect(timerQueue, &QSocketNotifier::activated, timerQueueDue);
+    timerFdReadable = new QSocketNotifier(timerFd, QSocketNotifier::Read);
+    QObject::connect(timerFdReadable, &QSocketNotifier::activated, timerQueueDue);
     idle = singleShot([] {
         SoDB::getSensorManager()->processTimerQueue();
         SoDB::getSensorManager()->processDelayQueue(TRUE);
