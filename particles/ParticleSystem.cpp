@@ -156,11 +156,16 @@ SoSeparator *ParticleSystem::buildScene() {
     // Only the latest scene is brought up to date in one notification; an
     // earlier one keeps being notified translation by translation.
     separators.clear();
+    // No render caches below this root: every step moves every particle, so
+    // a cache would never be drawn twice, yet each separator holding one
+    // would still try it at every frame and clear it at every step.
     SoSeparator *root = new SoSeparator;
     root->ref();
+    root->renderCaching = SoSeparator::OFF;
     for (uint32_t i = 0; i < count; ++i) {
         SoSeparator *particle = new SoSeparator;
         particle->ref();
+        particle->renderCaching = SoSeparator::OFF;
         SoComplexity *complexity = new SoComplexity;
         complexity->value = kSphereComplexity;
         complexity->type = SoComplexity::SCREEN_SPACE;

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Benchmarks the two simulations' steps (JSON and a plot under docs/), then
 # runs the live-rate harness on every build under its own Xvfb and openbox
-# and prints their table.
+# and prints their table; then each build against its drawing floor
+# (bench/DrawingFloor.h), whose table goes into the README's Speed section.
 # Usage: scripts/bench.sh [--quick] [--no-live] [--live-only] [--seconds N]
-#   --quick      shorter benchmark runs (0.1 s each instead of 1 s)
-#   --seconds N  length of each live-rate phase (default 5)
-# Output: build/bench/results/{bench.json,bench.txt,liverate.txt}, docs/bench.png
+#                         [--floor-runs N] [--no-floor] [--floor-only]
+#   --quick         shorter benchmark runs (0.1 s each instead of 1 s)
+#   --seconds N     length of each live-rate phase (default 5)
+#   --floor-runs N  program and floor runs, back to back, per build (default 4)
+#   --no-floor      no floor comparison, README left as it is
+#   --floor-only    the floor comparison alone
+# Output: build/bench/results/{bench.json,bench.txt,liverate.txt,floor.txt},
+#         docs/bench.png, the floor table in README.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,13 +19,21 @@ min_time=1
 live=1
 bench=1
 phase_seconds=5
+floor_runs=4
+floor=1
+live_table=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) min_time=0.1 ;;
     --no-live) live=0 ;;
     --live-only) bench=0 ;;
     --seconds) phase_seconds="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--no-live] [--live-only] [--seconds N]" >&2; exit 2 ;;
+    --floor-runs) floor_runs="$2"; shift ;;
+    --no-floor) floor=0 ;;
+    --floor-only) bench=0; live_table=0 ;;
+    *) echo "usage: $0 [--quick] [--no-live] [--live-only] [--seconds N] [--floor-runs N] [--no-floor]" \
+            "[--floor-only]" >&2
+       exit 2 ;;
   esac
   shift
 done
@@ -60,29 +74,47 @@ start_window_manager
 # by name, after the others have been measured.
 programs="$("$build/bench/kestrel_liverate" --list)"
 failed=()
-: >"$results/liverate.txt"
-for program in $programs; do
-  status=0
-  output="$(timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" \
-              "$phase_seconds")" || status=$?
-  if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
-    echo "live rate: $program gave no figures (status $status)" >&2
-    failed+=("$program")
-  fi
-done
+if [ "$live_table" -eq 1 ]; then
+  : >"$results/liverate.txt"
+  for program in $programs; do
+    status=0
+    output="$(timeout $((phase_seconds * 8 + 30)) "$build/bench/kestrel_liverate" "$program" \
+                "$phase_seconds")" || status=$?
+    if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/liverate.txt"; then
+      echo "live rate: $program gave no figures (status $status)" >&2
+      failed+=("$program")
+    fi
+  done
 
-# key=value lines into a table.
-awk '
-  NR == 1 {
-    printf "%-16s", "program"
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[1] }
-    printf "\n"
-  }
-  {
-    printf "%-16s", $1
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
-    printf "\n"
-  }' "$results/liverate.txt"
+  # key=value lines into a table.
+  awk '
+    NR == 1 {
+      printf "%-16s", "program"
+      for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[1] }
+      printf "\n"
+    }
+    {
+      printf "%-16s", $1
+      for (i = 2; i <= NF; i++) { split($i, kv, "="); printf " %10s", kv[2] }
+      printf "\n"
+    }' "$results/liverate.txt"
+fi
+
+# Each build against its drawing floor: CPU time while running at the frame
+# rate it draws, over the floor's at that rate (medians of the runs).
+if [ "$floor" -eq 1 ]; then
+  : >"$results/floor.txt"
+  for program in $programs; do
+    status=0
+    output="$(timeout $((floor_runs * (phase_seconds * 3 + 30) + 30)) \
+                "$build/bench/kestrel_liverate" --floor "$program" "$phase_seconds" "$floor_runs")" || status=$?
+    if [ "$status" -ne 0 ] || ! grep "^$program " <<<"$output" >>"$results/floor.txt"; then
+      echo "floor: $program gave no figures (status $status)" >&2
+      failed+=("$program")
+    fi
+  done
+  /usr/bin/python3 scripts/floor_table.py "$results/floor.txt" README.md "$(nproc)"
+fi
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "live rate: FAILED for ${failed[*]}" >&2

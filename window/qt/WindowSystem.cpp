@@ -1,5 +1,6 @@
 #include "window/WindowSystem.h"
 
+#include "window/qt/SensorQueue.h"
 #include "window/qt/TopLevelWindow.h"
 
 #include <Inventor/Qt/SoQt.h>
@@ -52,6 +53,7 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     static int argumentCount = 3;
     QWidget *widget = SoQt::init(argumentCount, arguments, appName, "SoQt");
     if (!widget) return nullptr;
+    SensorQueue::drive();
     return new TopLevelWindow{widget, QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit()};
 }
 

@@ -1,0 +1,78 @@
+// The sensor-queue driver on a real Qt event loop: timer sensors fire once
+// per expiry with one wake-up each, not a busy wait before each; delay
+// sensors run when the loop is idle. Waits have generous deadlines and no
+// verdict depends on how fast the machine is.
+
+#include <Inventor/SbTime.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/sensors/SoOneShotSensor.h>
+#include <Inventor/sensors/SoTimerSensor.h>
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "window/qt/SensorQueue.h"
+
+namespace {
+
+constexpr double kDeadlineSeconds = 60.0;  // for a whole run, on a loaded machine
+
+class DrivenLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "window_test";
+        static char *argv[] = {name, nullptr};
+        app = new QCoreApplication(argc, argv);
+        ASSERT_TRUE(SensorQueue::drive());
+    }
+    // Runs the event loop until done() holds or the deadline passes.
+    template <class Done>
+    static void runUntil(Done done) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done()) app->quit();
+        });
+        poll.start(1);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] { app->quit(); });
+        deadline.start(int(kDeadlineSeconds * 1000));
+        app->exec();
+    }
+    static inline QCoreApplication *app = nullptr;
+};
+
+void count(void *counter, SoSensor *) { ++*static_cast<int *>(counter); }
+
+TEST_F(DrivenLoop, EachExpiryOfAFastTimerTakesOneWakeUp) {
+    constexpr int kExpiries = 100;
+    int expiries = 0;
+    SoTimerSensor timer(count, &expiries);
+    timer.setInterval(SbTime(0.005));  // the particles' beat
+    timer.setBaseTime(SbTime::getTimeOfDay());
+    const long wakeUpsBefore = SensorQueue::timerWakeUps();
+    timer.schedule();
+    runUntil([&] { return expiries >= kExpiries; });
+    timer.unschedule();
+    ASSERT_GE(expiries, kExpiries) << "the timer stopped firing";
+    // A wake-up before the due time finds nothing to do, and a driver that
+    // wakes early re-arms until the sensor is due: hundreds of wake-ups per
+    // expiry when it cuts the wait to whole milliseconds.
+    const long wakeUps = SensorQueue::timerWakeUps() - wakeUpsBefore;
+    EXPECT_LE(wakeUps, 2L * expiries + 2) << expiries << " expiries";
+}
+
+TEST_F(DrivenLoop, DelaySensorsRunWhenTheLoopIsIdle) {
+    // Without the timeout only idleness can run them.
+    const SbTime timeout = SoDB::getDelaySensorTimeout();
+    SoDB::setDelaySensorTimeout(SbTime::zero());
+    int runs = 0;
+    SoOneShotSensor redraw(count, &runs);
+    redraw.schedule();
+    runUntil([&] { return runs > 0; });
+    SoDB::setDelaySensorTimeout(timeout);
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Coin's sensor queues driven from Qt's event loop, in place of SoQt's own
+// driver. SoQt arms its timer with the time to the next timer sensor cut to
+// whole milliseconds, so it wakes before the sensor is due and then re-arms
+// at 0 ms, again and again, until it is: a busy wait of up to a millisecond
+// before each expiry, some 200 wake-ups per tick of a 5 ms timer (measured:
+// 45,000 a second for the particles). This driver wakes once per expiry, at
+// its due time to the microsecond (a timerfd on the clock Coin's times come
+// from), and re-arms only when the queue's next due time has changed. The
+// delay queue is run, as by SoQt, when the event loop is idle or the delay
+// sensors' timeout has passed.
+
+namespace SensorQueue {
+
+// Takes over from SoQt's driver; call after SoQt::init. False, and SoQt's
+// driver left in charge, where SoQt's timers cannot be found or no timerfd
+// can be made.
+bool drive();
+
+// How many times the timer queue was woken, since drive().
+long timerWakeUps();
+
+}  // namespace SensorQueue
