@@ -12,10 +12,9 @@
 template <class World, const Settings &settings, class... WorldArgs>
 int runViewer(int, char **argv, WorldArgs &&...worldArgs) {
     printHelp(settings);
-    TopLevelWindow *window = WindowSystem::init(argv[0], "SoQt");
+    TopLevelWindow *window = WindowSystem::init(argv[0]);
     if (!window) exit(1);
-    ExaminerViewer *viewer =
-        new ExaminerViewer(window, nullptr, true, ExaminerViewer::BUILD_ALL, ExaminerViewer::BROWSER);
+    ExaminerViewer *viewer = new ExaminerViewer(window);
 
     SoSeparator *root = Shell<World, settings>::buildRoot(std::forward<WorldArgs>(worldArgs)...);
     viewer->setSceneGraph(root);

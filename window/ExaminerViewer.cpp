@@ -54,19 +54,9 @@ private:
     FramePacer pacer{drawLater, this};
 };
 
-static SoQtFullViewer::BuildFlag soQtBuildFlag(ExaminerViewer::BuildFlag flag) {
-    switch (flag) {
-    case ExaminerViewer::BUILD_NONE: return SoQtFullViewer::BUILD_NONE;
-    case ExaminerViewer::BUILD_DECORATION: return SoQtFullViewer::BUILD_DECORATION;
-    case ExaminerViewer::BUILD_POPUP: return SoQtFullViewer::BUILD_POPUP;
-    case ExaminerViewer::BUILD_ALL: break;
-    }
-    return SoQtFullViewer::BUILD_ALL;
-}
-
-ExaminerViewer::ExaminerViewer(TopLevelWindow *parent, const char *name, bool embed, BuildFlag flag, Type type)
-    : viewer(new KeyFirstExaminerViewer(parent->widget, name, embed, soQtBuildFlag(flag),
-                                        type == EDITOR ? SoQtViewer::EDITOR : SoQtViewer::BROWSER)) {
+ExaminerViewer::ExaminerViewer(TopLevelWindow *parent)
+    : viewer(new KeyFirstExaminerViewer(parent->widget, nullptr, TRUE, SoQtFullViewer::BUILD_ALL,
+                                        SoQtViewer::BROWSER)) {
     // The window is named after the program rather than "Examiner Viewer",
     // so that each program's window can be told apart.
     viewer->setTitle(parent->title.constData());

@@ -39,9 +39,9 @@ static bool displayHasGlx() {
     return usable;
 }
 
-TopLevelWindow *WindowSystem::init(const char *appName, const char *className) {
+TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!displayHasGlx()) return nullptr;
-    QWidget *widget = SoQt::init(appName, className);
+    QWidget *widget = SoQt::init(appName, "SoQt");
     if (!widget) return nullptr;
     return new TopLevelWindow{widget, QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit()};
 }

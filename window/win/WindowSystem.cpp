@@ -1,0 +1,112 @@
+#include "window/WindowSystem.h"
+
+#include "window/win/TopLevelWindow.h"
+
+#include <windows.h>
+
+#include <Inventor/SbTime.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/Win/SoWin.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cctype>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// Whether a window that OpenGL can draw into can be had here: without a
+// desktop (Wine with no X display) CreateWindow fails, and a desktop may
+// offer no OpenGL pixel format.
+static bool openGlWindowPossible() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe) return false;
+    bool usable = false;
+    if (HDC dc = GetDC(probe)) {
+        PIXELFORMATDESCRIPTOR format{};
+        format.nSize = sizeof format;
+        format.nVersion = 1;
+        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        format.iPixelType = PFD_TYPE_RGBA;
+        format.cColorBits = 24;
+        format.cDepthBits = 16;
+        usable = ChoosePixelFormat(dc, &format) != 0;
+        ReleaseDC(probe, dc);
+    }
+    DestroyWindow(probe);
+    return usable;
+}
+
+// The program's file name without its folder and ".exe", as the Linux
+// programs' windows are titled.
+static std::string programName(const char *path) {
+    std::string name(path ? path : "");
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > 4) {
+        std::string suffix = name.substr(name.size() - 4);
+        std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (suffix == ".exe") name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+TopLevelWindow *WindowSystem::init(const char *appName) {
+    if (!openGlWindowPossible()) return nullptr;
+    const std::string title = programName(appName);
+    HWND window = SoWin::init(title.c_str(), "SoWin");
+    if (!window) return nullptr;
+    // SoWin would drive Coin's sensor queues with SetTimer, which fires no
+    // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
+    // timer would step 50 to 70 times a second. mainLoop below drives them.
+    SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
+    return new TopLevelWindow{window, title};
+}
+
+void WindowSystem::show(TopLevelWindow *window) { SoWin::show(window->window); }
+
+// A waitable timer with sub-millisecond resolution where Windows has one
+// (10 1803 on); elsewhere the system timer's period is brought down to 1 ms.
+static HANDLE createBeatTimer() {
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (timer) return timer;
+    timeBeginPeriod(1);
+    return CreateWaitableTimerW(nullptr, FALSE, nullptr);
+}
+
+// Coin's timer and delay queues are served here between messages: the
+// timer queue at each expiry of a waitable timer set to its next due time,
+// the delay queue (redraws) whenever no message is waiting.
+void WindowSystem::mainLoop() {
+    static HANDLE beat = createBeatTimer();
+    SoSensorManager *sensors = SoDB::getSensorManager();
+    MSG message;
+    for (;;) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        sensors->processTimerQueue();
+        if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
+
+        DWORD timeout = INFINITE;
+        SbTime due;
+        if (sensors->isDelaySensorPending()) {
+            timeout = 0;
+        } else if (sensors->isTimerSensorPending(due)) {
+            // Relative due time in 100 ns units, negative by the API's
+            // convention; at least one unit, so that it is never absolute.
+            const double seconds = (due - SbTime::getTimeOfDay()).getValue();
+            LARGE_INTEGER when;
+            when.QuadPart = -std::max<LONGLONG>(1, LONGLONG(seconds * 1e7));
+            if (!beat || !SetWaitableTimer(beat, &when, 0, nullptr, nullptr, FALSE))
+                timeout = DWORD(std::max(0.0, seconds * 1000.0));
+        }
+        const DWORD handles = beat && timeout == INFINITE ? 1 : 0;
+        MsgWaitForMultipleObjectsEx(handles, &beat, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
