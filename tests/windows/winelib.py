@@ -62,30 +62,35 @@ class Wine:
             env["DISPLAY"] = display
         return env
 
-    def server(self, *args):
-        return subprocess.run(["wineserver", *args], env=self.environment(),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=DEADLINE)
-
     def start(self):
         os.makedirs(self.prefix, exist_ok=True)
-        # Persistent, so that each program starts on a warm server; it ends
-        # itself five minutes after its last client, should stop never come.
-        self.server("-p300")
+        # Persistent, so that each program starts on a warm server; should
+        # stop never come, it ends itself five minutes after its last client.
+        # It returns once the server it forked is ready (or one already is).
+        subprocess.run(["wineserver", "-p300"], env=self.environment(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=DEADLINE)
         if not os.path.exists(os.path.join(self.prefix, "system.reg")):
             subprocess.run([wine64(), "wineboot", "-i"], env=self.environment(),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=600, check=True)
-        # wineboot returns before the registry is written out.
+        # wineboot can return before the registry is written out.
         wait_for("the Wine prefix's registry", lambda: os.path.exists(
             os.path.join(self.prefix, "system.reg")), deadline=600)
 
     def stop(self):
-        self.server("-k")
+        subprocess.run(["wineserver", "-k"], env=self.environment(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=DEADLINE)
 
     def run(self, command, display=None, timeout=600):
-        return subprocess.run([wine64(), *command], env=self.environment(display),
-                              capture_output=True, text=True, timeout=timeout)
+        """Runs to the end; its output is read from files, since Wine's own
+        helper processes may hold a pipe open long after the program ends."""
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.run([wine64(), *command], env=self.environment(display),
+                                     stdout=out, stderr=err, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(process.args, process.returncode, out.read(),
+                                               err.read())
 
     def popen(self, command, display, out, err):
         return subprocess.Popen([wine64(), *command], env=self.environment(display),
@@ -184,12 +189,20 @@ class Display:
 
     def top_level(self, title):
         """The client window titled so, once mapped (wmctrl lists only the
-        windows the window manager manages)."""
+        windows the window manager manages), and its geometry as wmctrl
+        gives it (under openbox y counts the title bar twice; see geometry)."""
         for line in self.tool("wmctrl", "-lG", check=False).splitlines():
             fields = line.split(None, 7)
             if len(fields) == 8 and fields[7] == title:
                 return int(fields[0], 16), tuple(int(v) for v in fields[2:6])
         return None
+
+    def geometry(self, window_id):
+        """The window's position on the root and its size."""
+        info = self.tool("xwininfo", "-id", str(window_id))
+        value = lambda label: int(re.search(label + r":\s*(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
 
     def capture(self, window_id, path):
         """The window's own contents, as import reads them; None when the

@@ -1,16 +1,21 @@
 #include "window/win/FramePacer.h"
 
-// The refresh rate of the monitor the window is on; 0 when unknown (Windows
-// reports 0 or 1 for "the hardware's default"): then frames are not paced.
+// Where Windows gives no rate (0 or 1 stand for "the hardware's default";
+// Wine reports that on X): 60 Hz, what nearly every display shows at least.
+constexpr double kUnknownRefreshHz = 60.0;
+
+// The refresh rate of the monitor the window is on; 0 without a window:
+// then frames are not paced.
 static double refreshHz(HWND window) {
     if (!window) return 0.0;
     MONITORINFOEXW monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return 0.0;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return kUnknownRefreshHz;
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
-    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return 0.0;
-    return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : 0.0;
+    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return kUnknownRefreshHz;
+    return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : kUnknownRefreshHz;
 }
 
 FramePacer::FramePacer(SoSensorCB *drawLater, void *data) : later(drawLater, data), lastStart(0.0) {}
