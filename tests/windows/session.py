@@ -21,6 +21,7 @@ largest window placed off the screen at -1,-1).
 """
 
 import argparse
+import contextlib
 import os
 import re
 import subprocess
@@ -152,35 +153,44 @@ def check_decoration(display, viewer, work):
                              ", ".join(f"{side} {v:.0%}" for side, v in black.items()))
 
 
-def scenario_session(wine, exe, work):
-    title = program_name(exe)
+@contextlib.contextmanager
+def opened(wine, command, title, work):
+    """A display, the program on it and its viewer once the scene is drawn;
+    the program is ended on the way out if it still runs."""
     with winelib.Display() as display:
-        program = Program(wine, display.name, [exe], work)
+        program = Program(wine, display.name, command, work)
         try:
             viewer = Viewer(display, title, work, program)
-            check_decoration(display, viewer, work)
-            at_rest = viewer.wait_scene("the scene drawn", drawn)
-            print(f"{title}: window and decoration, scene drawn")
-
-            viewer.key("p")
-            viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
-            viewer.key("p")
-            still = hold_still(viewer)
-            print(f"{title}: p animates, p again holds still")
-
-            viewer.key("r")
-            viewer.wait_scene("the scene to restart after r", lambda s: differ(s, still))
-            print(f"{title}: r restarts")
-
-            viewer.key("e")
-            status = program.wait_exit()
-            assert status == 0, f"e: exit status {status}"
-            print(f"{title}: e exits 0")
+            viewer.wait_scene("the scene drawn", drawn)
+            yield display, program, viewer
         finally:
             program.end()
 
 
-def hold_still(viewer):
+def scenario_session(wine, exe, work):
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, program, viewer):
+        check_decoration(display, viewer, work)
+        at_rest = hold_still(viewer, "before p")
+        print(f"{title}: window and decoration, scene drawn and at rest")
+
+        viewer.key("p")
+        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
+        viewer.key("p")
+        still = hold_still(viewer, "after the second p")
+        print(f"{title}: p animates, p again holds still")
+
+        viewer.key("r")
+        viewer.wait_scene("the scene to restart after r", lambda s: differ(s, still))
+        print(f"{title}: r restarts")
+
+        viewer.key("e")
+        status = program.wait_exit()
+        assert status == 0, f"e: exit status {status}"
+        print(f"{title}: e exits 0")
+
+
+def hold_still(viewer, when):
     """Waits until two captures in a row agree (a frame already under way
     when the simulation stopped may still land), then holds the scene to
     staying the same for HELD_STILL_SECONDS."""
@@ -193,28 +203,22 @@ def hold_still(viewer):
         previous = current
         return same
 
-    wait_for("the scene to stop changing after p", settled, poll=0.3)
+    wait_for(f"the scene to stop changing {when}", settled, poll=0.3)
     still = previous
     end = winelib.time.monotonic() + HELD_STILL_SECONDS
     while winelib.time.monotonic() < end:
         winelib.time.sleep(0.3)
-        assert not differ(viewer.scene(), still), "the scene moved after the second p"
+        assert not differ(viewer.scene(), still), f"the scene moved {when}"
     return still
 
 
 def scenario_close(wine, exe, work):
     title = program_name(exe)
-    with winelib.Display() as display:
-        program = Program(wine, display.name, [exe], work)
-        try:
-            viewer = Viewer(display, title, work, program)
-            viewer.wait_scene("the scene drawn", drawn)
-            display.tool("wmctrl", "-i", "-c", str(viewer.window))
-            status = program.wait_exit()
-            assert status == 0, f"closed by the window manager: exit status {status}"
-            print(f"{title}: the window manager's close exits 0")
-        finally:
-            program.end()
+    with opened(wine, [exe], title, work) as (display, program, viewer):
+        display.tool("wmctrl", "-i", "-c", str(viewer.window))
+        status = program.wait_exit()
+        assert status == 0, f"closed by the window manager: exit status {status}"
+        print(f"{title}: the window manager's close exits 0")
 
 
 def scenario_nodisplay(wine, exe, work):
@@ -229,16 +233,10 @@ def scenario_nodisplay(wine, exe, work):
 
 
 def scenario_rate(wine, exe, work, program):
-    with winelib.Display() as display:
-        run = Program(wine, display.name, [exe, program, "5"], work)
-        try:
-            viewer = Viewer(display, program, work, run)
-            viewer.wait_scene("the scene drawn", drawn)
-            viewer.key("p")
-            status = run.wait_exit()
-            assert status == 0, f"exit status {status}; stderr {run.stderr()!r}"
-        finally:
-            run.end()
+    with opened(wine, [exe, program, "5"], program, work) as (_, run, viewer):
+        viewer.key("p")
+        status = run.wait_exit()
+        assert status == 0, f"exit status {status}; stderr {run.stderr()!r}"
     # The figures follow the help lines (the particles' second stays open).
     found = re.search(r"steps=.*", run.stdout())
     assert found, f"no figures in {run.stdout()!r}"
@@ -254,10 +252,16 @@ def scenario_rate(wine, exe, work, program):
     assert steps <= expiries + 1, f"{steps} steps for {expiries} expiries"
 
 
-def scenario_zip(wine, path, work, program):
+def scenario_zip(wine, path, work, program, contents):
     with zipfile.ZipFile(path) as archive:
         names = archive.namelist()
         archive.extractall(work)
+    # One folder holding exactly the programs and the README.
+    folders = {name.split("/")[0] for name in names}
+    files = sorted(name.split("/", 1)[1] for name in names if not name.endswith("/"))
+    assert len(folders) == 1, f"{path} does not unpack into one folder: {sorted(folders)}"
+    assert files == sorted(contents), f"{path} holds {files}, not {sorted(contents)}"
+    print(f"{os.path.basename(path)}: {', '.join(files)}")
     exe = [os.path.join(work, n) for n in names if os.path.basename(n) == f"{program}.exe"]
     assert exe, f"{program}.exe not in {path}: {names}"
     os.chmod(exe[0], 0o755)
@@ -269,13 +273,16 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--program")
+    parser.add_argument("--contents", type=lambda text: text.split(","))
     parser.add_argument("scenario", choices=["session", "close", "nodisplay", "rate", "zip"])
     options = parser.parse_args()
     wine = winelib.Wine(options.prefix)
     with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:
         try:
-            if options.scenario in ("rate", "zip"):
-                globals()[f"scenario_{options.scenario}"](wine, options.exe, work, options.program)
+            if options.scenario == "zip":
+                scenario_zip(wine, options.exe, work, options.program, options.contents)
+            elif options.scenario == "rate":
+                scenario_rate(wine, options.exe, work, options.program)
             else:
                 globals()[f"scenario_{options.scenario}"](wine, options.exe, work)
         except AssertionError as failure:
