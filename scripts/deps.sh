@@ -6,6 +6,9 @@ set -euo pipefail
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
 run_pkgs=""
 test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian"
+# The Windows build (scripts/windows.sh): mingw-w64 with posix threads, its
+# googletest from Debian's sources, and Wine and Python for its tests.
+test_pkgs="$test_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 python3 python3-pil python3-numpy"
 
 want="$build_pkgs"
 case "${1:-run}" in

@@ -64,4 +64,12 @@ cmake -S . -B "$scalar" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SCALAR_PAIR_
 cmake --build "$scalar" -j"$jobs" --target particles_test digest_test
 "$scalar/tests/particles/particles_test" --gtest_brief=1 || status=1
 "$scalar/tests/digest/digest_test" --gtest_brief=1 || status=1
+
+# --- Windows -------------------------------------------------------------
+# The seven programs cross-built for Windows with mingw-w64 (Coin and SoWin
+# from ../shared/third-party, built once into a cache), their headless
+# suites, sessions and zip under Wine on Xvfb (scripts/windows.sh).
+KESTREL_WINDOWS_JOBS="$jobs" scripts/windows.sh test || status=1
+# -------------------------------------------------------------------------
+
 exit "$status"
