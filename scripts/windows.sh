@@ -10,13 +10,14 @@
 # options below:
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/kestrel/windows-deps/<key>/
 # A later run with the same key reuses it. KESTREL_WINDOWS_JOBS caps the
-# parallel jobs (default: the core count, at most 8).
+# parallel jobs (default: the core count, at most 8); KESTREL_WINDOWS_BUILD
+# moves the build tree (default build/windows).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 third_party=${KESTREL_THIRD_PARTY:-$here/../shared/third-party}
 toolchain=$here/cmake/toolchains/mingw-w64-x86_64.cmake
-build=$here/build/windows
+build=${KESTREL_WINDOWS_BUILD:-$here/build/windows}
 jobs=${KESTREL_WINDOWS_JOBS:-$(nproc)}
 (( jobs > 8 )) && jobs=8
 what=${1:-all}
