@@ -262,6 +262,14 @@ def scenario_zip(wine, path, work, program, contents):
     assert len(folders) == 1, f"{path} does not unpack into one folder: {sorted(folders)}"
     assert files == sorted(contents), f"{path} holds {files}, not {sorted(contents)}"
     print(f"{os.path.basename(path)}: {', '.join(files)}")
+    # Each program carries its manifest, which declares it DPI-aware (the
+    # resource is stored as its text).
+    for name in names:
+        if name.endswith(".exe"):
+            with open(os.path.join(work, name), "rb") as f:
+                image = f.read()
+            assert re.search(rb"<dpiAwareness[^>]*>PerMonitorV2", image), f"{name}: not DPI-aware"
+    print("every program declares itself DPI-aware")
     exe = [os.path.join(work, n) for n in names if os.path.basename(n) == f"{program}.exe"]
     assert exe, f"{program}.exe not in {path}: {names}"
     os.chmod(exe[0], 0o755)
