@@ -110,7 +110,12 @@ build_programs() {
 }
 
 run_tests() {
-  ctest --test-dir "$build" --output-on-failure -j 2
+  local status=0
+  ctest --test-dir "$build" --output-on-failure -j 2 || status=1
+  # The figures the rate tests print, which ctest keeps to its log.
+  echo "windows.sh: steps per second under Wine (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  grep -h "steps/s of" "$build/Testing/Temporary/LastTest.log" | sed 's/^/  /' || true
+  return "$status"
 }
 
 package() {
