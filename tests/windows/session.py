@@ -7,6 +7,7 @@ SCENARIO:
   session    the window and its decoration appear, the scene is drawn; p
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
+  menu       the simulation runs on while the viewer's popup menu is open
   nodisplay  without a display: status 1, the help lines alone on stdout,
              nothing on stderr
   rate       PATH is kestrel_tickrate.exe, --program names the build: p,
@@ -221,6 +222,25 @@ def scenario_close(wine, exe, work):
         print(f"{title}: the window manager's close exits 0")
 
 
+def scenario_menu(wine, exe, work):
+    """While the viewer's popup menu is open (Windows runs a loop of its own
+    until it closes), the simulation keeps running."""
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, program, viewer):
+        at_rest = hold_still(viewer, "before p")
+        viewer.key("p")
+        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
+        before = {w[0] for w in display.windows()}
+        x, y, width, height = display.geometry(viewer.window)
+        display.tool("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3")
+        wait_for("the popup menu", lambda: [w for w in display.windows() if w[0] not in before
+                                            and w[2] >= 0 and w[4] >= 50 and w[5] >= 50])
+        opened_at = viewer.scene()
+        viewer.wait_scene("the scene to move while the menu is open", lambda s: differ(s, opened_at))
+        print(f"{title}: the simulation runs on while the popup menu is open")
+        viewer.key("Escape")
+
+
 def scenario_nodisplay(wine, exe, work):
     title = program_name(exe)
     result = wine.run([exe], display=None, timeout=winelib.DEADLINE)
@@ -282,7 +302,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
-    parser.add_argument("scenario", choices=["session", "close", "nodisplay", "rate", "zip"])
+    parser.add_argument("scenario", choices=["session", "close", "menu", "nodisplay", "rate", "zip"])
     options = parser.parse_args()
     wine = winelib.Wine(options.prefix)
     with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:

@@ -77,6 +77,33 @@ static HANDLE createBeatTimer() {
     return CreateWaitableTimerW(nullptr, FALSE, nullptr);
 }
 
+// Messages being dispatched by mainLoop: while one is, a loop of Windows'
+// own may be running (a popup menu, a window being moved or sized), and
+// mainLoop does not come round to the sensor queues.
+static int dispatching = 0;
+
+static void serveSensorQueues() {
+    SoSensorManager *sensors = SoDB::getSensorManager();
+    sensors->processTimerQueue();
+    if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
+}
+
+// Every 10 ms (SetTimer's least) while timer sensors are scheduled, for the
+// loops of Windows' own: it serves the queues there at SetTimer's pace,
+// which beats the world stopping while a menu is open.
+static void CALLBACK serveFromNestedLoop(HWND, UINT, UINT_PTR, DWORD) {
+    if (dispatching > 0) serveSensorQueues();
+}
+static UINT_PTR nestedLoopTimer = 0;
+static void serveNestedLoops(bool timersPending) {
+    if (timersPending && !nestedLoopTimer)
+        nestedLoopTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, serveFromNestedLoop);
+    if (!timersPending && nestedLoopTimer) {
+        KillTimer(nullptr, nestedLoopTimer);
+        nestedLoopTimer = 0;
+    }
+}
+
 // Coin's timer and delay queues are served here between messages: the
 // timer queue at each expiry of a waitable timer set to its next due time,
 // the delay queue (redraws) whenever no message is waiting.
@@ -88,13 +115,15 @@ void WindowSystem::mainLoop() {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) return;
             TranslateMessage(&message);
+            ++dispatching;
             DispatchMessageW(&message);
+            --dispatching;
         }
-        sensors->processTimerQueue();
-        if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
+        serveSensorQueues();
 
         DWORD timeout = INFINITE;
         SbTime due;
+        serveNestedLoops(sensors->isTimerSensorPending(due));
         if (sensors->isDelaySensorPending()) {
             timeout = 0;
         } else if (sensors->isTimerSensorPending(due)) {
