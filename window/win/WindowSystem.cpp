@@ -17,9 +17,10 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-// Whether a window that OpenGL can draw into can be had here: without a
-// desktop (Wine with no X display) CreateWindow fails, and a desktop may
-// offer no OpenGL pixel format.
+// Whether a window that OpenGL can draw into can be had here, found out
+// without a word on stdout or stderr: without a desktop (Wine with no X
+// display) CreateWindow fails, and a desktop may offer no OpenGL pixel
+// format, on which SoWin would go on to fail loudly.
 static bool openGlWindowPossible() {
     HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -61,7 +62,8 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!window) return nullptr;
     // SoWin would drive Coin's sensor queues with SetTimer, which fires no
     // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
-    // timer would step 50 to 70 times a second. mainLoop below drives them.
+    // timer stepped about 75 times a second (measured under Wine). mainLoop
+    // below drives them.
     SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
     return new TopLevelWindow{window, title};
 }
