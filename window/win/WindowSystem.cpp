@@ -20,7 +20,7 @@
 // Whether a window that OpenGL can draw into can be had here, found out
 // without a word on stdout or stderr: without a desktop (Wine with no X
 // display) CreateWindow fails, and a desktop may offer no OpenGL pixel
-// format, on which SoWin would go on to fail loudly.
+// format, which SoWin would find out only once the viewer is made.
 static bool openGlWindowPossible() {
     HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
