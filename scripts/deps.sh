@@ -10,6 +10,9 @@ test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox 
 # one the programs must not take, present as on the desktops that offer it)
 # and Debian's Python with the picture checks' modules.
 test_pkgs="$test_pkgs weston xwayland qtwayland5 python3 python3-pil python3-numpy"
+# The Windows build (scripts/windows.sh): mingw-w64 with posix threads, its
+# googletest from Debian's sources, and Wine for its tests.
+test_pkgs="$test_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64"
 
 want="$build_pkgs"
 case "${1:-run}" in

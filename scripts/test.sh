@@ -40,4 +40,11 @@ ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
 
+# --- Windows -------------------------------------------------------------
+# The seven programs cross-built for Windows with mingw-w64 (Coin and SoWin
+# from ../shared/third-party, built once into a cache), their headless
+# suites, sessions and zip under Wine on Xvfb (scripts/windows.sh).
+KESTREL_WINDOWS_JOBS="$jobs" scripts/windows.sh test || status=1
+# -------------------------------------------------------------------------
+
 exit "$status"

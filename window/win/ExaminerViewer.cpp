@@ -1,0 +1,67 @@
+#include "window/ExaminerViewer.h"
+
+#include "window/win/FramePacer.h"
+#include "window/win/SwapControl.h"
+#include "window/win/TopLevelWindow.h"
+
+#include <Inventor/Win/viewers/SoWinExaminerViewer.h>
+#include <Inventor/events/SoKeyboardEvent.h>
+
+// In viewing mode SoWinExaminerViewer keeps every key to itself, so the
+// scene's keyboard callback would never run. This subclass offers keyboard
+// events to the scene graph first and hands on only those the scene did not
+// handle.
+class ExaminerViewer::Viewer : public SoWinExaminerViewer {
+public:
+    using SoWinExaminerViewer::SoWinExaminerViewer;
+
+protected:
+    SbBool processSoEvent(const SoEvent *const event) override {
+        if (event->isOfType(SoKeyboardEvent::getClassTypeId()) && SoWinRenderArea::processSoEvent(event))
+            return TRUE;
+        return SoWinExaminerViewer::processSoEvent(event);
+    }
+
+    // Software OpenGL can lose the first frame drawn into a newly laid-out
+    // window, leaving it black until something redraws it; at rest nothing
+    // would. So each size change is followed by one more redraw.
+    void sizeChanged(const SbVec2s &size) override {
+        SoWinExaminerViewer::sizeChanged(size);
+        redrawAgain = true;
+    }
+    // Called with each new GL context current. Swaps that do not wait keep
+    // the world's beat; the pacer keeps frames to what the screen shows.
+    void initGraphic() override {
+        SoWinExaminerViewer::initGraphic();
+        requestUnsyncedSwaps();
+    }
+    void redraw() override {
+        if (pacer.frameMayStart(getGLWidget())) SoWinExaminerViewer::redraw();
+    }
+    void actualRedraw() override {
+        SoWinExaminerViewer::actualRedraw();
+        if (redrawAgain) {
+            redrawAgain = false;
+            scheduleRedraw();
+        }
+    }
+
+private:
+    static void drawLater(void *self, SoSensor *) { static_cast<Viewer *>(self)->scheduleRedraw(); }
+
+    bool redrawAgain = false;
+    FramePacer pacer{drawLater, this};
+};
+
+ExaminerViewer::ExaminerViewer(TopLevelWindow *parent)
+    : viewer(new Viewer(parent->window, nullptr, TRUE, SoWinFullViewer::BUILD_ALL, SoWinViewer::BROWSER)) {
+    // Named after the program rather than "Examiner Viewer", so that each
+    // program's window can be told apart.
+    viewer->setTitle(parent->title.c_str());
+}
+
+ExaminerViewer::~ExaminerViewer() { delete viewer; }
+
+void ExaminerViewer::setSceneGraph(SoNode *root) { viewer->setSceneGraph(root); }
+
+void ExaminerViewer::show() { viewer->show(); }

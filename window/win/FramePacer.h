@@ -1,0 +1,33 @@
+#pragma once
+// Once swaps no longer wait for the display (SwapControl.h), the viewer would
+// draw a frame for every change of the scene: 200 a second for the particles,
+// most of which no screen shows. The pacer lets at most one frame start per
+// refresh period of the monitor the drawing area is on.
+//
+// A frame asked for too soon is drawn when its time comes. When more requests
+// follow while it waits, the scene is changing steadily (the world's ticks),
+// and the frame is drawn at the first request after its time instead, that
+// is right after a tick. Should no request come, an alarm draws it a period
+// late.
+
+#include <windows.h>
+
+#include <Inventor/SbTime.h>
+#include <Inventor/sensors/SoAlarmSensor.h>
+
+class FramePacer {
+public:
+    // drawLater runs (with data) when a frame held back is to be drawn.
+    FramePacer(SoSensorCB *drawLater, void *data);
+
+    // True when a frame may start now; otherwise makes sure drawLater runs
+    // in time, and returns false.
+    bool frameMayStart(HWND drawingArea);
+
+private:
+    void drawAt(const SbTime &time);
+
+    SoAlarmSensor later;
+    SbTime lastStart;      // of the last frame let through, on the frame grid
+    int heldRequests = 0;  // since then
+};

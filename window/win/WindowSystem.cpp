@@ -1,0 +1,143 @@
+#include "window/WindowSystem.h"
+
+#include "window/win/TopLevelWindow.h"
+
+#include <windows.h>
+
+#include <Inventor/SbTime.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/Win/SoWin.h>
+#include <Inventor/sensors/SoSensorManager.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cctype>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// Whether a window that OpenGL can draw into can be had here, found out
+// without a word on stdout or stderr: without a desktop (Wine with no X
+// display) CreateWindow fails, and a desktop may offer no OpenGL pixel
+// format, which SoWin would find out only once the viewer is made.
+static bool openGlWindowPossible() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe) return false;
+    bool usable = false;
+    if (HDC dc = GetDC(probe)) {
+        PIXELFORMATDESCRIPTOR format{};
+        format.nSize = sizeof format;
+        format.nVersion = 1;
+        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        format.iPixelType = PFD_TYPE_RGBA;
+        format.cColorBits = 24;
+        format.cDepthBits = 16;
+        usable = ChoosePixelFormat(dc, &format) != 0;
+        ReleaseDC(probe, dc);
+    }
+    DestroyWindow(probe);
+    return usable;
+}
+
+// The program's file name without its folder and ".exe", as the Linux
+// programs' windows are titled.
+static std::string programName(const char *path) {
+    std::string name(path ? path : "");
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > 4) {
+        std::string suffix = name.substr(name.size() - 4);
+        std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (suffix == ".exe") name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+TopLevelWindow *WindowSystem::init(const char *appName) {
+    if (!openGlWindowPossible()) return nullptr;
+    const std::string title = programName(appName);
+    HWND window = SoWin::init(title.c_str(), "SoWin");
+    if (!window) return nullptr;
+    // SoWin would drive Coin's sensor queues with SetTimer, which fires no
+    // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
+    // timer stepped about 75 times a second (measured under Wine). mainLoop
+    // below drives them.
+    SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
+    return new TopLevelWindow{window, title};
+}
+
+void WindowSystem::show(TopLevelWindow *window) { SoWin::show(window->window); }
+
+// A waitable timer with sub-millisecond resolution where Windows has one
+// (10 1803 on); elsewhere the system timer's period is brought down to 1 ms.
+static HANDLE createBeatTimer() {
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (timer) return timer;
+    timeBeginPeriod(1);
+    return CreateWaitableTimerW(nullptr, FALSE, nullptr);
+}
+
+// Messages being dispatched by mainLoop: while one is, a loop of Windows'
+// own may be running (a popup menu, a window being moved or sized), and
+// mainLoop does not come round to the sensor queues.
+static int dispatching = 0;
+
+static void serveSensorQueues() {
+    SoSensorManager *sensors = SoDB::getSensorManager();
+    sensors->processTimerQueue();
+    if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
+}
+
+// Every 10 ms (SetTimer's least) while timer sensors are scheduled, for the
+// loops of Windows' own: it serves the queues there at SetTimer's pace,
+// which beats the world stopping while a menu is open.
+static void CALLBACK serveFromNestedLoop(HWND, UINT, UINT_PTR, DWORD) {
+    if (dispatching > 0) serveSensorQueues();
+}
+static UINT_PTR nestedLoopTimer = 0;
+static void serveNestedLoops(bool timersPending) {
+    if (timersPending && !nestedLoopTimer)
+        nestedLoopTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, serveFromNestedLoop);
+    if (!timersPending && nestedLoopTimer) {
+        KillTimer(nullptr, nestedLoopTimer);
+        nestedLoopTimer = 0;
+    }
+}
+
+// Coin's timer and delay queues are served here between messages: the
+// timer queue at each expiry of a waitable timer set to its next due time,
+// the delay queue (redraws) whenever no message is waiting.
+void WindowSystem::mainLoop() {
+    static HANDLE beat = createBeatTimer();
+    SoSensorManager *sensors = SoDB::getSensorManager();
+    MSG message;
+    for (;;) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return;
+            TranslateMessage(&message);
+            ++dispatching;
+            DispatchMessageW(&message);
+            --dispatching;
+        }
+        serveSensorQueues();
+
+        DWORD timeout = INFINITE;
+        SbTime due;
+        serveNestedLoops(sensors->isTimerSensorPending(due));
+        if (sensors->isDelaySensorPending()) {
+            timeout = 0;
+        } else if (sensors->isTimerSensorPending(due)) {
+            // Relative due time in 100 ns units, negative by the API's
+            // convention; at least one unit, so that it is never absolute.
+            const double seconds = (due - SbTime::getTimeOfDay()).getValue();
+            LARGE_INTEGER when;
+            when.QuadPart = -std::max<LONGLONG>(1, LONGLONG(seconds * 1e7));
+            if (!beat || !SetWaitableTimer(beat, &when, 0, nullptr, nullptr, FALSE))
+                timeout = DWORD(std::max(0.0, seconds * 1000.0));
+        }
+        const DWORD handles = beat && timeout == INFINITE ? 1 : 0;
+        MsgWaitForMultipleObjectsEx(handles, &beat, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
