@@ -131,7 +131,9 @@ void WindowSystem::mainLoop() {
         } else if (sensors->isTimerSensorPending(due)) {
             // Relative due time in 100 ns units, negative by the API's
             // convention; at least one unit, so that it is never absolute.
-            const double seconds = (due - SbTime::getTimeOfDay()).getValue();
+            // Kept in range before the conversions (a clock set back or forward):
+            // the loop comes round again either way.
+            const double seconds = std::clamp((due - SbTime::getTimeOfDay()).getValue(), 0.0, 3600.0);
             LARGE_INTEGER when;
             when.QuadPart = -std::max<LONGLONG>(1, LONGLONG(seconds * 1e7));
             if (!beat || !SetWaitableTimer(beat, &when, 0, nullptr, nullptr, FALSE))
