@@ -5,6 +5,9 @@
 
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 ExaminerViewer::Viewer::Viewer(QWidget *parent)
     : DevicePixelExaminerViewer(parent, nullptr, TRUE, SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER) {
@@ -38,8 +41,15 @@ void ExaminerViewer::Viewer::initGraphic() {
     requestUnsyncedSwaps();
 }
 
+// The refresh rate of the screen the drawing area is on; 0 when unknown.
+static double refreshHz(QWidget *drawingArea) {
+    QWindow *window = drawingArea ? drawingArea->window()->windowHandle() : nullptr;
+    QScreen *screen = window ? window->screen() : nullptr;
+    return screen ? screen->refreshRate() : 0.0;
+}
+
 void ExaminerViewer::Viewer::redraw() {
-    if (pacer.frameMayStart(getGLWidget())) DevicePixelExaminerViewer::redraw();
+    if (pacer.frameMayStart(refreshHz(getGLWidget()))) DevicePixelExaminerViewer::redraw();
 }
 
 void ExaminerViewer::Viewer::actualRedraw() {

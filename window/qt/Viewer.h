@@ -19,13 +19,13 @@
 //    at rest nothing would;
 //  - asks for buffer swaps that do not wait for the display (SwapControl.h),
 //    so that the world's timer keeps its beat;
-//  - paces frames to the screen's refresh (FramePacer.h), since without the
+//  - paces frames to the screen's refresh (window/FramePacer.h), since without the
 //    wait every change of the scene would be drawn.
 // The overrides are SoQt's own hooks for these; it offers no others.
 
 #include "window/ExaminerViewer.h"
 #include "window/qt/DevicePixelExaminerViewer.h"
-#include "window/qt/FramePacer.h"
+#include "window/FramePacer.h"
 
 class ExaminerViewer::Viewer : public DevicePixelExaminerViewer {
 public:

@@ -1,11 +1,29 @@
 #include "window/ExaminerViewer.h"
 
-#include "window/win/FramePacer.h"
+#include "window/FramePacer.h"
 #include "window/win/SwapControl.h"
 #include "window/win/TopLevelWindow.h"
 
 #include <Inventor/Win/viewers/SoWinExaminerViewer.h>
 #include <Inventor/events/SoKeyboardEvent.h>
+
+// Where Windows gives no rate (0 or 1 stand for "the hardware's default";
+// Wine reports that on X): 60 Hz, what nearly every display shows at least.
+constexpr double kUnknownRefreshHz = 60.0;
+
+// The refresh rate of the monitor the window is on; 0 without a window:
+// then frames are not paced.
+static double refreshHz(HWND window) {
+    if (!window) return 0.0;
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return kUnknownRefreshHz;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return kUnknownRefreshHz;
+    return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : kUnknownRefreshHz;
+}
 
 // In viewing mode SoWinExaminerViewer keeps every key to itself, so the
 // scene's keyboard callback would never run. This subclass offers keyboard
@@ -36,7 +54,7 @@ protected:
         requestUnsyncedSwaps();
     }
     void redraw() override {
-        if (pacer.frameMayStart(getGLWidget())) SoWinExaminerViewer::redraw();
+        if (pacer.frameMayStart(refreshHz(getGLWidget()))) SoWinExaminerViewer::redraw();
     }
     void actualRedraw() override {
         SoWinExaminerViewer::actualRedraw();

@@ -1,24 +1,17 @@
 // The frame pacer on a clock the test sets: the world's ticks ask for frames
 // at exact moments, Coin's timer queue runs the pacer's alarm when the clock
-// reaches it, and the pacer's decisions are judged against the refresh
-// period of the drawing area's screen. Nothing here waits or depends on the
-// machine's speed.
+// reaches it, and the pacer's decisions are judged against the screen's
+// refresh period. Nothing here waits or depends on the machine's speed.
 
-#include "window/qt/FramePacer.h"
+#include "window/FramePacer.h"
 
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoSensorManager.h>
-#include <QApplication>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <memory>
@@ -49,6 +42,7 @@ extern "C" int gettimeofday(struct timeval *__restrict tv, void *__restrict) noe
 namespace {
 
 constexpr double kStepSeconds = 0.00025;  // the clock's steps while a test runs
+constexpr double kRefreshHz = 60.0;       // the screen's
 
 // Ticks every `interval` seconds from `from` on, `count` of them.
 std::vector<double> evenTicks(double from, double interval, int count) {
@@ -70,46 +64,23 @@ std::vector<double> busyTicks(double from, double interval, int count, unsigned 
     return ticks;
 }
 
-// A drawing area on Qt's offscreen platform, whose screen reports a refresh
-// rate like any other, and a pacer for it. A frame held back is drawn when
-// the pacer's alarm asks for it, as the viewer's redraw asks the pacer again.
+// A pacer for a 60 Hz screen. A frame held back is drawn when the pacer's
+// alarm asks for it, as the viewer's redraw asks the pacer again.
 class FramePacerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt warns about a runtime folder that is missing or not private.
-        if (!std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime)) qputenv("XDG_RUNTIME_DIR", runtime);
-        static int argc = 1;
-        static char name[] = "frame_pacer_test";
-        static char *argv[] = {name, nullptr};
-        application = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete application;
-        rmdir(runtime);  // left alone unless made above
-    }
-
     void SetUp() override { fresh(); }
 
-    // A new drawing area and pacer, with nothing asked of them yet.
+    // A new pacer, with nothing asked of it yet.
     void fresh() {
         requests.clear();
         changes.clear();
         frames.clear();
-        pacer.reset();
-        drawingArea = std::make_unique<QWidget>();
-        drawingArea->resize(440, 360);
-        drawingArea->show();
-        const QScreen *screen = drawingArea->windowHandle()->screen();
-        ASSERT_NE(screen, nullptr);
-        ASSERT_GT(screen->refreshRate(), 0.0);
-        period = 1.0 / screen->refreshRate();
         pacer = std::make_unique<FramePacer>(drawLater, this);
     }
 
     // A request for a frame now, as a change of the scene makes one.
     void request() {
-        const bool starts = pacer->frameMayStart(drawingArea.get());
+        const bool starts = pacer->frameMayStart(kRefreshHz);
         requests.push_back({clockSeconds, starts});
         if (starts) frames.push_back(clockSeconds);
     }
@@ -144,11 +115,8 @@ protected:
         return held;
     }
 
-    static QApplication *application;
-    static char runtime[];
-    std::unique_ptr<QWidget> drawingArea;
     std::unique_ptr<FramePacer> pacer;
-    double period = 0.0;
+    const double period = 1.0 / kRefreshHz;
     struct Request {
         double at;
         bool starts;  // a frame
@@ -157,9 +125,6 @@ protected:
     std::vector<double> changes;   // the world's ticks
     std::vector<double> frames;    // starts
 };
-
-QApplication *FramePacerTest::application = nullptr;
-char FramePacerTest::runtime[] = "/tmp/frame_pacer_test.XXXXXX";
 
 // Worlds that change faster and slower than the screen refreshes: a frame
 // starts in every refresh period with a change, and no more frames start
@@ -228,10 +193,9 @@ TEST_F(FramePacerTest, AClockSetBackHoldsNoFrame) {
     EXPECT_EQ(frames.size(), before + 1) << "the first change after the clock was set back is held";
 }
 
-// And from then on frames keep to the refresh again. Disabled until the
-// pacer restarts its grid of refresh periods when the clock went back: as it
-// is, each frame moves the last start one period further into the future,
-// so it stays ahead of the clock and every change is drawn.
+// And from then on frames keep to the refresh again: the grid of refresh
+// periods restarts rather than staying ahead of the clock, where every
+// change would be drawn.
 TEST_F(FramePacerTest, AfterAClockSetBackFramesKeepToTheRefresh) {
     run(clockSeconds + 1.0, evenTicks(clockSeconds + kStepSeconds, 0.005, 200));
     clockSeconds -= 60.0;

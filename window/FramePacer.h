@@ -2,7 +2,8 @@
 // Once swaps no longer wait for the display (SwapControl.h), the viewer would
 // draw a frame for every change of the scene: 200 a second for the particles,
 // most of which no screen shows. The pacer lets at most one frame start per
-// refresh period of the screen the drawing area is on.
+// refresh period of the screen the drawing area is on. Each backend finds
+// that screen's refresh rate; the pacing is the same for all.
 //
 // A frame asked for too soon is drawn when its time comes. When more requests
 // follow while it waits, the scene is changing steadily (the world's ticks),
@@ -14,16 +15,15 @@
 #include <Inventor/SbTime.h>
 #include <Inventor/sensors/SoAlarmSensor.h>
 
-class QWidget;
-
 class FramePacer {
 public:
     // drawLater runs (with data) when a frame held back is to be drawn.
     FramePacer(SoSensorCB *drawLater, void *data);
 
     // True when a frame may start now; otherwise makes sure drawLater runs
-    // in time, and returns false.
-    bool frameMayStart(QWidget *drawingArea);
+    // in time, and returns false. refreshHz is the screen's rate; at 0 or
+    // below (unknown) frames are not paced.
+    bool frameMayStart(double refreshHz);
 
 private:
     void drawAt(const SbTime &time);
