@@ -143,14 +143,16 @@ def abuse(run):
         run.input.move_to(run.window, width // 2, height // 2)
         run.input.click(1)
 
+    # The abuse may have left the camera looking at nothing (a black drawing
+    # area is then right), so the picture is judged once the scene is in
+    # view again: still, the simulation paused.
     with run.step("after the abuse, p pauses"):
         run.input.key("p")
-        paused = run.settled("paused")
-        run.require(paused is not None, "the picture holds still", run.seen)
         run.input.move_to(run.window, *run.layout.button("view all"))
         run.input.click(1)
         framed = run.settled("framed")
-        run.require(framed is not None, "after the view-all button the picture holds still", run.seen)
+        run.require(framed is not None, "after p and the view-all button the picture is drawn and holds still",
+                    run.seen)
     with run.step("after the abuse, r resets"):
         run.input.key("r")
         reset = run.changed_from(framed, "reset")
