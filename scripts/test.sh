@@ -5,7 +5,9 @@
 #  - a build under AddressSanitizer and UndefinedBehaviorSanitizer: the
 #    headless tests, and the programs started without a usable display and
 #    under random input (the screenshot sessions are left to the plain build:
-#    their timing does not hold in a build this much slower).
+#    their timing does not hold in a build this much slower);
+#  then the Windows programs, cross-built with mingw-w64, and their tests
+#  under Wine (scripts/windows.sh).
 # Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
 # KESTREL_ASAN_BUILD move them).
 set -euo pipefail
