@@ -16,6 +16,10 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 third_party=${KESTREL_THIRD_PARTY:-$here/../shared/third-party}
+if [[ ! -d $third_party ]]; then
+  echo "windows.sh: no Coin and SoWin sources at $third_party (shared/third-party beside the project, or KESTREL_THIRD_PARTY)" >&2
+  exit 1
+fi
 toolchain=$here/cmake/toolchains/mingw-w64-x86_64.cmake
 build=${KESTREL_WINDOWS_BUILD:-$here/build/windows}
 jobs=${KESTREL_WINDOWS_JOBS:-$(nproc)}
