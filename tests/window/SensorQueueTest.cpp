@@ -24,7 +24,7 @@ protected:
         static char name[] = "window_test";
         static char *argv[] = {name, nullptr};
         app = new QCoreApplication(argc, argv);
-        ASSERT_TRUE(SensorQueue::drive());
+        ASSERT_EQ(SensorQueue::drive(), nullptr);
     }
     // Runs the event loop until done() holds or the deadline passes.
     template <class Done>

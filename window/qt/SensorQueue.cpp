@@ -3,11 +3,15 @@
 #include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoSensorManager.h>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -23,22 +27,42 @@ SbTime armedFor;  // due time the timerfd was armed for
 long wakeUps = 0;
 
 // SoQt keeps its three timers in static members, allocates them on the first
-// run of its own driver (which SoQt may start directly, after drive()) and
-// arms them again at each of their expiries. Each is stopped and cut off from
-// SoQt's handlers as soon as it is there.
+// run of its own driver, which SoQt starts by itself after drive() (a queued
+// call, in the event loop's first round), and arms them again at each of
+// their expiries: left alone, they would busy-wait beside this driver. So
+// every event of the application passes a filter that stops them and cuts
+// them off from SoQt's handlers before the first event after SoQt made them;
+// by then none can have expired, and an expiry already queued finds its timer
+// stopped and is ignored. Their mangled names, as SoQt 1.6.0 exports them
+// (window/qt/CMakeLists.txt reads them from here for its configure check):
+struct SoQtTimer {
+    const char *symbol;
+    const char *name;
+};
+constexpr SoQtTimer kSoQtTimers[] = {
+    {"_ZN5SoQtP15timerqueuetimerE", "SoQtP::timerqueuetimer"},
+    {"_ZN5SoQtP9idletimerE", "SoQtP::idletimer"},
+    {"_ZN5SoQtP17delaytimeouttimerE", "SoQtP::delaytimeouttimer"},
+};
 QTimer **soQtTimers[3];
 QTimer *silenced[3];
+bool soQtLoaded = false;
 
-// False when SoQt is loaded but its timers are not where they were looked
-// for; without SoQt there is nothing to silence.
+char failure[320];  // why drive() left SoQt in charge
+
+// False, with the failure written, when SoQt is loaded but one of its timers
+// is not where it was looked for; without SoQt there is nothing to silence.
 bool findSoQtTimers() {
-    const char *names[] = {"_ZN5SoQtP15timerqueuetimerE", "_ZN5SoQtP9idletimerE",
-                           "_ZN5SoQtP17delaytimeouttimerE"};
-    const bool soQtLoaded = dlsym(RTLD_DEFAULT, "_ZN4SoQt8mainLoopEv") != nullptr;
+    soQtLoaded = dlsym(RTLD_DEFAULT, "_ZN4SoQt8mainLoopEv") != nullptr;
     for (int i = 0; i < 3; ++i) {
-        soQtTimers[i] = static_cast<QTimer **>(dlsym(RTLD_DEFAULT, names[i]));
-        if (soQtLoaded && !soQtTimers[i])
+        soQtTimers[i] = static_cast<QTimer **>(dlsym(RTLD_DEFAULT, kSoQtTimers[i].symbol));
+        if (soQtLoaded && !soQtTimers[i]) {
+            std::snprintf(failure, sizeof failure,
+                          "SoQt's timer %s (%s) is not in this SoQt (known in SoQt 1.6.0), so SoQt's own "
+                          "driver runs Coin's timers: it busy-waits before every tick",
+                          kSoQtTimers[i].name, kSoQtTimers[i].symbol);
             return false;
+        }
     }
     return true;
 }
@@ -53,6 +77,14 @@ void silenceSoQtTimers() {
         }
     }
 }
+
+class SoQtTimerSilencer : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *) override {
+        silenceSoQtTimers();
+        return false;
+    }
+};
 
 // Coin's times are gettimeofday's, CLOCK_REALTIME in microseconds. The
 // expiry is put at the next whole microsecond, so that Coin, reading the
@@ -73,7 +105,6 @@ void disarm() {
 }
 
 void queueChanged(void *) {
-    silenceSoQtTimers();
     SoSensorManager *sensors = SoDB::getSensorManager();
     SbTime due;
     if (sensors->isTimerSensorPending(due)) {
@@ -119,14 +150,17 @@ QTimer *singleShot(void (*run)()) {
 
 long SensorQueue::timerWakeUps() { return wakeUps; }
 
-bool SensorQueue::drive() {
+const char *SensorQueue::drive() {
     if (timerFd >= 0)
-        return true;
+        return nullptr;
     if (!findSoQtTimers())
-        return false;
+        return failure;
     timerFd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timerFd < 0)
-        return false;
+    if (timerFd < 0) {
+        std::snprintf(failure, sizeof failure, "no timerfd (%s), so SoQt drives Coin's timers itself",
+                      std::strerror(errno));
+        return failure;
+    }
     timerFdReadable = new QSocketNotifier(timerFd, QSocketNotifier::Read);
     QObject::connect(timerFdReadable, &QSocketNotifier::activated, timerQueueDue);
     idle = singleShot([] {
@@ -139,7 +173,9 @@ bool SensorQueue::drive() {
         SoDB::getSensorManager()->processDelayQueue(FALSE);
         queueChanged(nullptr);
     });
+    if (soQtLoaded)
+        QCoreApplication::instance()->installEventFilter(new SoQtTimerSilencer);
     SoDB::getSensorManager()->setChangedCallback(queueChanged, nullptr);
     queueChanged(nullptr);  // whatever is queued already
-    return true;
+    return nullptr;
 }

@@ -9,13 +9,18 @@
 // from), and re-arms only when the queue's next due time has changed. The
 // delay queue is run, as by SoQt, when the event loop is idle or the delay
 // sensors' timeout has passed.
+//
+// SoQt offers no way to take its driver over: its timers are private static
+// members of SoQtP, found here by their mangled names. Measured on SoQt 1.6.0
+// only (Debian 12's libsoqt520 1.6.0+ds1-3); window/qt/CMakeLists.txt warns at
+// configure time when the SoQt found lacks them.
 
 namespace SensorQueue {
 
-// Takes over from SoQt's driver; call after SoQt::init. False, and SoQt's
-// driver left in charge, where SoQt's timers cannot be found or no timerfd
-// can be made.
-bool drive();
+// Takes over from SoQt's driver; call after SoQt::init. Null once in charge
+// (then again at every call); else SoQt's driver is left in charge, and the
+// answer is one line saying why (SoQt's timers not found, no timerfd).
+const char *drive();
 
 // How many times the timer queue was woken, since drive().
 long timerWakeUps();

@@ -40,6 +40,13 @@ static bool displayHasGlx() {
     return usable;
 }
 
+static SensorDriver requestedDriver = SensorDriver::windowLayer;
+static SensorDriver driverInForce = SensorDriver::none;
+
+void WindowSystem::requestSensorDriver(SensorDriver driver) { requestedDriver = driver; }
+
+SensorDriver WindowSystem::sensorDriver() { return driverInForce; }
+
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!displayHasGlx()) return nullptr;
     // SoQt draws through Qt's QGLWidget, which paints on Qt's xcb platform
@@ -53,8 +60,17 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     static int argumentCount = 3;
     QWidget *widget = SoQt::init(argumentCount, arguments, appName, "SoQt");
     if (!widget) return nullptr;
-    SensorQueue::drive();
-    return new TopLevelWindow{widget, QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit()};
+    const QByteArray title = QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit();
+    driverInForce = SensorDriver::binding;
+    if (requestedDriver == SensorDriver::windowLayer) {
+        // SoQt's driver costs CPU, not ticks: the program runs on, and the
+        // user is told once, here, why it is busier than it should be.
+        if (const char *failure = SensorQueue::drive())
+            std::fprintf(stderr, "%s: %s\n", title.constData(), failure);
+        else
+            driverInForce = SensorDriver::windowLayer;
+    }
+    return new TopLevelWindow{widget, title};
 }
 
 void WindowSystem::show(TopLevelWindow *window) { SoQt::show(window->widget); }
