@@ -10,7 +10,8 @@
 // one line: PROGRAM fps=... cpu%=... (CPU time of every thread, the
 // renderer's included, per wall-clock second). Coin's sensor queues are run
 // by SoQt, or with "driven" by the window layer's driver as in the programs
-// (window/qt/SensorQueue.h).
+// (SensorDriver in window/WindowSystem.h). The window system is started by
+// the window layer, as in the programs; the viewer is SoQt's own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@
 
 #include "bench/StepFields.h"
 #include "shell/Shell.h"
-#include "window/qt/SensorQueue.h"
+#include "window/WindowSystem.h"
 
 namespace drawing_floor {
 
@@ -105,11 +106,13 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
         return 2;
     }
 
-    QWidget *window = SoQt::init(argv[1]);
-    if (!window || (driven && !SensorQueue::drive()))
+    const SensorDriver wanted = driven ? SensorDriver::windowLayer : SensorDriver::binding;
+    WindowSystem::requestSensorDriver(wanted);
+    TopLevelWindow *window = WindowSystem::init(argv[1]);
+    if (!window || WindowSystem::sensorDriver() != wanted)
         return 1;
-    SoQtExaminerViewer *viewer = new SoQtExaminerViewer(window, nullptr, TRUE, SoQtFullViewer::BUILD_ALL,
-                                                        SoQtViewer::BROWSER);
+    SoQtExaminerViewer *viewer = new SoQtExaminerViewer(SoQt::getTopLevelWidget(), nullptr, TRUE,
+                                                        SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER);
     SoSeparator *root = Shell<World, settings>::buildRoot(std::forward<WorldArgs>(worldArgs)...);
     SoCallback *frameCounter = new SoCallback;
     frameCounter->setCallback(countFrame, nullptr);
@@ -126,8 +129,8 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
 
     viewer->setSceneGraph(root);
     viewer->show();
-    SoQt::show(window);
-    SoQt::mainLoop();
+    WindowSystem::show(window);
+    WindowSystem::mainLoop();
     return 0;
 }
 

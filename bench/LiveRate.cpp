@@ -57,7 +57,7 @@
 #include "bench/StepFields.h"
 #include "shell/Families.h"
 #include "shell/runViewer.h"
-#include "tests/support/ShellDriving.h"
+#include "driving/ShellDriving.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "FakeWorld.h"
 #include "shell/Shell.h"
-#include "tests/support/ShellDriving.h"
+#include "driving/ShellDriving.h"
 
 #include <Inventor/SbLinear.h>
 #include <Inventor/nodes/SoDirectionalLight.h>

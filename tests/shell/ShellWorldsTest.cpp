@@ -4,7 +4,7 @@
 
 #include "shell/Families.h"
 #include "shell/Shell.h"
-#include "tests/support/ShellDriving.h"
+#include "driving/ShellDriving.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
