@@ -1,10 +1,10 @@
 #include "window/WindowSystem.h"
 
+#include "window/win/SensorLoop.h"
 #include "window/win/TopLevelWindow.h"
 
 #include <windows.h>
 
-#include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/Win/SoWin.h>
 #include <Inventor/sensors/SoSensorManager.h>
@@ -55,6 +55,13 @@ static std::string programName(const char *path) {
     return name;
 }
 
+static SensorDriver requestedDriver = SensorDriver::windowLayer;
+static SensorDriver driverInForce = SensorDriver::none;
+
+void WindowSystem::requestSensorDriver(SensorDriver driver) { requestedDriver = driver; }
+
+SensorDriver WindowSystem::sensorDriver() { return driverInForce; }
+
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!openGlWindowPossible()) return nullptr;
     const std::string title = programName(appName);
@@ -64,7 +71,8 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
     // timer stepped about 75 times a second (measured under Wine). mainLoop
     // below drives them.
-    SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
+    driverInForce = requestedDriver;
+    if (driverInForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
     return new TopLevelWindow{window, title};
 }
 
@@ -84,17 +92,11 @@ static HANDLE createBeatTimer() {
 // mainLoop does not come round to the sensor queues.
 static int dispatching = 0;
 
-static void serveSensorQueues() {
-    SoSensorManager *sensors = SoDB::getSensorManager();
-    sensors->processTimerQueue();
-    if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
-}
-
 // Every 10 ms (SetTimer's least) while timer sensors are scheduled, for the
 // loops of Windows' own: it serves the queues there at SetTimer's pace,
 // which beats the world stopping while a menu is open.
 static void CALLBACK serveFromNestedLoop(HWND, UINT, UINT_PTR, DWORD) {
-    if (dispatching > 0) serveSensorQueues();
+    if (dispatching > 0) SensorLoop::serve();
 }
 static UINT_PTR nestedLoopTimer = 0;
 static void serveNestedLoops(bool timersPending) {
@@ -106,40 +108,49 @@ static void serveNestedLoops(bool timersPending) {
     }
 }
 
-// Coin's timer and delay queues are served here between messages: the
-// timer queue at each expiry of a waitable timer set to its next due time,
-// the delay queue (redraws) whenever no message is waiting.
-void WindowSystem::mainLoop() {
-    static HANDLE beat = createBeatTimer();
-    SoSensorManager *sensors = SoDB::getSensorManager();
-    MSG message;
-    for (;;) {
+// Coin's timer and delay queues are served between messages
+// (window/win/SensorLoop.h): the timer queue at each expiry of a waitable
+// timer set to its next due time, the delay queue (redraws) whenever no
+// message is waiting.
+struct MessageLoop {
+    HANDLE beat;
+
+    bool dispatch() {
+        MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) return;
+            if (message.message == WM_QUIT) return false;
             TranslateMessage(&message);
             ++dispatching;
             DispatchMessageW(&message);
             --dispatching;
         }
-        serveSensorQueues();
+        return true;
+    }
 
+    void wait(const SensorLoop::Wait &wait) {
+        serveNestedLoops(wait.timerPending);
         DWORD timeout = INFINITE;
-        SbTime due;
-        serveNestedLoops(sensors->isTimerSensorPending(due));
-        if (sensors->isDelaySensorPending()) {
-            timeout = 0;
-        } else if (sensors->isTimerSensorPending(due)) {
-            // Relative due time in 100 ns units, negative by the API's
-            // convention; at least one unit, so that it is never absolute.
-            // Kept in range before the conversions (a clock set back or forward):
-            // the loop comes round again either way.
-            const double seconds = std::clamp((due - SbTime::getTimeOfDay()).getValue(), 0.0, 3600.0);
+        DWORD handles = 0;
+        if (!wait.untilMessage) {
+            // Relative due times are negative by the API's convention.
             LARGE_INTEGER when;
-            when.QuadPart = -std::max<LONGLONG>(1, LONGLONG(seconds * 1e7));
-            if (!beat || !SetWaitableTimer(beat, &when, 0, nullptr, nullptr, FALSE))
-                timeout = DWORD(std::max(0.0, seconds * 1000.0));
+            when.QuadPart = -wait.ticks;
+            if (wait.ticks == 0)
+                timeout = 0;
+            else if (beat && SetWaitableTimer(beat, &when, 0, nullptr, nullptr, FALSE))
+                handles = 1;
+            else
+                timeout = DWORD((wait.ticks + 9999) / 10000);  // whole milliseconds, rounded up
         }
-        const DWORD handles = beat && timeout == INFINITE ? 1 : 0;
         MsgWaitForMultipleObjectsEx(handles, &beat, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+};
+
+void WindowSystem::mainLoop() {
+    if (driverInForce != SensorDriver::windowLayer) {
+        SoWin::mainLoop();
+        return;
+    }
+    static MessageLoop loop{createBeatTimer()};
+    SensorLoop::run(loop);
 }
