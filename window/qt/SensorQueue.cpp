@@ -67,14 +67,19 @@ bool findSoQtTimers() {
     return true;
 }
 
+// Stopped again whenever found running: SoQt can still run its driver
+// itself, as it does once at the start.
 void silenceSoQtTimers() {
     for (int i = 0; i < 3; ++i) {
         QTimer *timer = soQtTimers[i] ? *soQtTimers[i] : nullptr;
-        if (timer && timer != silenced[i]) {
-            timer->stop();
+        if (!timer)
+            continue;
+        if (timer != silenced[i]) {
             QObject::disconnect(timer, nullptr, nullptr, nullptr);
             silenced[i] = timer;
         }
+        if (timer->isActive())
+            timer->stop();
     }
 }
 
