@@ -1,8 +1,8 @@
 // The programs' sensor driver is the one in charge, as they start it: after
 // WindowSystem::init, with a timer sensor running in the main loop, the
 // window layer says its own driver is in force, and SoQt's three timers,
-// which SoQt makes in the loop on its own (its signal thread asks for a run
-// of its driver when it starts), never fire. Where the driver misses SoQt's
+// which SoQt makes on its own in the loop's first round (a queued call of its
+// driver, after the window layer's has taken over), never fire. Where the driver misses SoQt's
 // timers, SoQt's busy wait runs instead or beside it: some 200 wake-ups per
 // tick of a 5 ms timer, and the ticks still come.
 
@@ -32,7 +32,8 @@ constexpr int kDeadlineMilliseconds = 60000;  // for the whole run, on a loaded 
 struct SoQtTimer {
     const char *name;
     QTimer **timer = nullptr;
-    long fired = 0;  // timer events delivered to it
+    QTimer *watched = nullptr;
+    long fired = 0;  // expiries that reached it running, to emit its timeout
 };
 SoQtTimer soQtTimers[] = {
     {"_ZN5SoQtP15timerqueuetimerE"},
@@ -46,13 +47,31 @@ bool soQtHasMadeItsTimers() {
     return true;
 }
 
-// Sees every event of the application before its receiver does.
-class TimerEventCounter : public QObject {
+// On one of SoQt's timers: its filters run after the application's, the
+// driver's among them, so an expiry is counted only if it still finds the
+// timer running (a stopped QTimer ignores an expiry already on its way).
+class ExpiryCounter : public QObject {
 public:
-    bool eventFilter(QObject *receiver, QEvent *event) override {
-        if (event->type() == QEvent::Timer)
-            for (SoQtTimer &t : soQtTimers)
-                if (t.timer && receiver == *t.timer) ++t.fired;
+    explicit ExpiryCounter(SoQtTimer *t) : t(t) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Timer && t->watched->isActive()) ++t->fired;
+        return false;
+    }
+
+private:
+    SoQtTimer *t;
+};
+
+// Sees every event of the application, and each of SoQt's timers as soon as
+// SoQt has made it.
+class TimerWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *) override {
+        for (SoQtTimer &t : soQtTimers)
+            if (t.timer && *t.timer && !t.watched) {
+                t.watched = *t.timer;
+                t.watched->installEventFilter(new ExpiryCounter(&t));
+            }
         return false;
     }
 };
@@ -77,8 +96,8 @@ TEST(SensorDriver, TheWindowLayersDriverRunsTheLoopAndSoQtsTimersNeverFire) {
     EXPECT_EQ(WindowSystem::sensorDriver(), SensorDriver::windowLayer)
         << "SoQt's own driver is in charge (stderr says why)";
 
-    TimerEventCounter counter;
-    QCoreApplication::instance()->installEventFilter(&counter);
+    TimerWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
     Counted run;
     SoTimerSensor timer(tick, &run);
     timer.setInterval(SbTime(0.005));  // the particles' beat
@@ -90,7 +109,7 @@ TEST(SensorDriver, TheWindowLayersDriverRunsTheLoopAndSoQtsTimersNeverFire) {
     deadline.start(kDeadlineMilliseconds);
     WindowSystem::mainLoop();
     timer.unschedule();
-    QCoreApplication::instance()->removeEventFilter(&counter);
+    QCoreApplication::instance()->removeEventFilter(&watch);
 
     ASSERT_TRUE(soQtHasMadeItsTimers()) << "SoQt made no timers within a minute: nothing here to see them silenced";
     ASSERT_GE(run.expiries, kExpiries) << "the timer stopped firing";
