@@ -2,16 +2,16 @@
 # Benchmarks the two simulations' steps (JSON and a plot under docs/), then
 # runs the live-rate harness on every build under its own Xvfb and openbox
 # and prints their table; then each build against its drawing floor
-# (bench/DrawingFloor.h), whose table goes into the README's Speed section.
+# (bench/DrawingFloor.h), whose table goes into docs/performance.md.
 # Usage: scripts/bench.sh [--quick] [--no-live] [--live-only] [--seconds N]
 #                         [--floor-runs N] [--no-floor] [--floor-only]
 #   --quick         shorter benchmark runs (0.1 s each instead of 1 s)
 #   --seconds N     length of each live-rate phase (default 5)
 #   --floor-runs N  program and floor runs, back to back, per build (default 4)
-#   --no-floor      no floor comparison, README left as it is
+#   --no-floor      no floor comparison, docs/performance.md left as it is
 #   --floor-only    the floor comparison alone
 # Output: build/bench/results/{bench.json,bench.txt,liverate.txt,floor.txt},
-#         docs/bench.png, the floor table in README.md
+#         docs/bench.png, the floor table in docs/performance.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -113,7 +113,7 @@ if [ "$floor" -eq 1 ]; then
       failed+=("$program")
     fi
   done
-  /usr/bin/python3 scripts/floor_table.py "$results/floor.txt" README.md "$(nproc)"
+  /usr/bin/python3 scripts/floor_table.py "$results/floor.txt" docs/performance.md "$(nproc)"
 fi
 
 if [ "${#failed[@]}" -gt 0 ]; then

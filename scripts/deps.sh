@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
-# Usage: scripts/deps.sh [run|test]
+# Usage: scripts/deps.sh [SET...]   (default run)
+#   run      building and running the programs (scripts/run.sh)
+#   package  building the Debian package and checking it (scripts/package.sh)
+#   test     the Linux tests (scripts/test.sh)
+#   windows  the Windows build and its tests under Wine (scripts/windows.sh)
 set -euo pipefail
 
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
 run_pkgs=""
-test_pkgs="libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox wmctrl x11-utils valgrind dpkg-dev desktop-file-utils lintian"
-# The Wayland session: a compositor, its X server, Qt's wayland platform (the
-# one the programs must not take, present as on the desktops that offer it)
-# and Debian's Python with the picture checks' modules.
-test_pkgs="$test_pkgs weston xwayland qtwayland5 python3 python3-pil python3-numpy"
-# The Windows build (scripts/windows.sh): mingw-w64 with posix threads, its
-# googletest from Debian's sources, and Wine for its tests.
-test_pkgs="$test_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64"
+# dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; lintian
+# brings file, which CPack needs to find the binaries.
+package_pkgs="dpkg-dev lintian"
+# The tests' private displays, a window manager, the tools that drive and
+# capture the windows, and Debian's Python with the picture checks' modules.
+display_pkgs="xvfb xauth xdotool imagemagick openbox wmctrl x11-utils python3 python3-pil python3-numpy"
+test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git"
+# The Wayland session: a compositor, its X server and Qt's wayland platform
+# (the one the programs must not take, present as on the desktops that offer it).
+test_pkgs="$test_pkgs weston xwayland qtwayland5"
+# mingw-w64 with posix threads, its googletest from Debian's sources, Wine
+# for the tests, and git to fetch Coin and SoWin where no folder of their
+# tarballs is given.
+windows_pkgs="make cmake $display_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools"
+windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates"
 
-want="$build_pkgs"
-case "${1:-run}" in
-  run) want="$want $run_pkgs" ;;
-  test) want="$want $test_pkgs" ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
-esac
+want=""
+for set in "${@:-run}"; do
+  case "$set" in
+    run) want="$want $build_pkgs $run_pkgs" ;;
+    package) want="$want $build_pkgs $package_pkgs" ;;
+    test) want="$want $build_pkgs $test_pkgs" ;;
+    windows) want="$want $windows_pkgs" ;;
+    *) echo "usage: $0 [run|package|test|windows]..." >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $want; do

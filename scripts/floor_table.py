@@ -1,7 +1,8 @@
 """Prints the floor comparison (key=value lines of kestrel_liverate --floor)
-as a table and writes it into the README between its two floor-table marks.
+as a table and writes it into a Markdown file (docs/performance.md) between
+its two floor-table marks.
 
-Usage: floor_table.py FLOOR_TXT README_MD CORES
+Usage: floor_table.py FLOOR_TXT MARKDOWN CORES
 """
 import sys
 
@@ -43,7 +44,7 @@ def main():
     with open(sys.argv[2]) as readme:
         content = readme.read()
     if BEGIN not in content or END not in content:
-        sys.exit("README has no floor-table marks")
+        sys.exit(f"{sys.argv[2]} has no floor-table marks")
     head, rest = content.split(BEGIN, 1)
     _, tail = rest.split(END, 1)
     with open(sys.argv[2], "w") as readme:

@@ -6,13 +6,11 @@
 #   sudo apt install ./build/package/kestrel_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The test set holds what packaging needs: dpkg-dev (dpkg-shlibdeps computes
-# the dependencies) and lintian.
-scripts/deps.sh test
+scripts/deps.sh package
 
 build=build/package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KESTREL_JOBS:-$(nproc)}"
 rm -f "$build"/kestrel_*.deb
 cpack --config "$build/CPackConfig.cmake" -B "$build" >"$build/cpack.log" || { cat "$build/cpack.log"; exit 1; }
 # lintian warns that it runs as root, when it does.

@@ -7,13 +7,22 @@
 #    under random input (the screenshot sessions are left to the plain build:
 #    their timing does not hold in a build this much slower);
 #  then the Windows programs, cross-built with mingw-w64, and their tests
-#  under Wine (scripts/windows.sh).
+#  under Wine (scripts/windows.sh), unless --no-windows.
+# Usage: scripts/test.sh [--no-windows]
 # Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
-# KESTREL_ASAN_BUILD move them).
+# KESTREL_ASAN_BUILD move them). KESTREL_JOBS caps the parallel builds and
+# tests (default: the core count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows=1
+case "${1:-}" in
+  "") ;;
+  --no-windows) windows=0 ;;
+  *) echo "usage: scripts/test.sh [--no-windows]" >&2; exit 2 ;;
+esac
 scripts/deps.sh test
-jobs="$(nproc)"
+[ "$windows" -eq 0 ] || scripts/deps.sh windows
+jobs="${KESTREL_JOBS:-$(nproc)}"
 plain="${KESTREL_TEST_BUILD:-build/test}"
 asan="${KESTREL_ASAN_BUILD:-build/asan}"
 
@@ -42,11 +51,26 @@ ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
 
+linux=passed
+[ "$status" -eq 0 ] || linux=FAILED
+
 # --- Windows -------------------------------------------------------------
 # The seven programs cross-built for Windows with mingw-w64 (Coin and SoWin
-# from ../shared/third-party, built once into a cache), their headless
-# suites, sessions and zip under Wine on Xvfb (scripts/windows.sh).
-KESTREL_WINDOWS_JOBS="$jobs" scripts/windows.sh test || status=1
-# -------------------------------------------------------------------------
-
+# built once into a cache from the sources cmake/windows-deps.tsv pins),
+# their headless suites, sessions and zip under Wine on Xvfb
+# (scripts/windows.sh). Status 3: it could not get the sources.
+if [ "$windows" -eq 0 ]; then
+  echo "test.sh: Linux trees $linux; Windows skipped (--no-windows): its build and tests did not run"
+  exit "$status"
+fi
+windows_status=0
+KESTREL_WINDOWS_JOBS="$jobs" scripts/windows.sh test || windows_status=$?
+if [ "$windows_status" -eq 3 ]; then
+  echo "test.sh: Linux trees $linux; the Windows part could not run: no Coin and SoWin sources (windows.sh said why, above)."
+  echo "test.sh: to go on, point KESTREL_THIRD_PARTY at a folder of the tarballs that cmake/windows-deps.tsv names, or run scripts/test.sh --no-windows (the Linux trees only)."
+  exit 1
+fi
+windows=passed
+[ "$windows_status" -eq 0 ] || { windows=FAILED; status=1; }
+echo "test.sh: Linux trees $linux; Windows $windows"
 exit "$status"

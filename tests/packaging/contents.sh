@@ -8,7 +8,8 @@
 # dependencies computed from the binaries (Coin and SoQt among them); what
 # the package says of each program against the build tables (text.py: each
 # row's summary in its menu entry, manual page and the package description;
-# each manual page's section); and no error from lintian.
+# each manual page's section); the copyright file carrying the project's
+# licence; and no error from lintian.
 #
 # Usage: contents.sh BUILD_DIR "ICON_SIZES" TABLE_HEADER... -- PROGRAM...
 #        (CPACK: the cpack to use)
@@ -81,6 +82,16 @@ done
 dpkg-deb -f "$deb" Description >"$work/description"
 python3 "$(dirname "${BASH_SOURCE[0]}")/text.py" "$root" "$work/description" "${tables[@]}" ||
     failures=$((failures + 1))
+
+# The copyright file in Debian's machine-readable format, its licence the
+# project's LICENSE word for word (Debian indents it and marks empty lines
+# with a dot).
+copyright="$root/usr/share/doc/kestrel/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "usr/share/doc/kestrel/copyright is not in the machine-readable format"
+grep '^ ' "$copyright" | sed 's/^ //; s/^\.$//' >"$work/licence"
+sed -n '/^Redistribution/,$p' "$(dirname "${BASH_SOURCE[0]}")/../../LICENSE" | cmp -s - "$work/licence" ||
+    fail "usr/share/doc/kestrel/copyright does not carry LICENSE's BSD-3-clause text"
 
 # lintian, run by root here, says so on stderr first.
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors"
