@@ -14,6 +14,11 @@ SCENARIO:
              names the emulation, tests/display/RefreshWait.cpp, built for
              the host): every swap after the first frame at interval 0, set
              through WGL_EXT_swap_control
+  dpi144     PATH is a particle program, --prefix a prefix whose desktop is
+             at 150 % (144 dots per inch), --unscaled-prefix one at 100 %:
+             at 150 % the window opens, the drawing area is the size of the
+             GL window, the scene fills it and stands where it does at
+             100 %, and the viewer's labels are whole (see docs/windows.md)
   nodisplay  without a display: status 1, the help lines alone on stdout,
              nothing on stderr
   rate       PATH is kestrel_tickrate.exe, --program names the build: p,
@@ -330,6 +335,88 @@ def scenario_swaps(wine, exe, work, preload):
     print(f"{title}: every swap after the first frame at interval 0, set through EXT")
 
 
+# The viewer's labels at 150 % against 100 %: glyphs half as tall again,
+# less rounding; a label cut by a box sized for 100 % is shorter.
+LABEL_GROWTH_LEAST = 1.3
+# How far the box's floor may stand from where it stands at 100 %, as a
+# share of the picture's width and height. Drawn into part of the window
+# (as SoQt does at 1.5 on Linux) it moves by a sixth or more.
+FLOOR_SHIFT_MOST = 0.03
+
+
+def dark_rows_and_columns(pixels):
+    """The first and last rows and columns holding text (dark pixels), or None."""
+    dark = pixels.max(axis=2) < 90
+    rows, columns = numpy.where(dark.any(axis=1))[0], numpy.where(dark.any(axis=0))[0]
+    if not len(rows):
+        return None
+    return rows.min(), rows.max(), columns.min(), columns.max()
+
+
+def scaled_look(wine, exe, work, name):
+    """One run at the prefix's DPI: what the checks below compare."""
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, _, viewer):
+        scene = viewer.wait_scene("the box's floor drawn", lambda s: floor_pixels(s).any())
+        gl_size = next(w[4:6] for w in display.windows() if w[0] == viewer.gl)
+        x, y, width, height = display.geometry(viewer.window)
+        with Image.open(display.screenshot(os.path.join(work, f"root.{name}.png"))) as root:
+            window = numpy.asarray(root.convert("RGB").crop((x, y, x + width, y + height))).astype(int)
+    # Wine never copies the GL window to the screen: the drawing area is
+    # the black rectangle inside the decoration.
+    black = window.max(axis=2) < 8
+    rows = numpy.where(black.mean(axis=1) > 0.5)[0]
+    columns = numpy.where(black.mean(axis=0) > 0.5)[0]
+    area = (columns.max() - columns.min() + 1, rows.max() - rows.min() + 1)
+    # The strip below it holds the wheels' labels: RotX and RotY at its
+    # left end, Dolly at its right.
+    strip = window[rows.max() + 2:]
+    labels = {"RotX RotY": strip[:, :90], "Dolly": strip[:, -60:]}
+    # The GL window sits at -1,-1: its capture lacks the first row and
+    # column, which the floor's centre is counted from.
+    floor = numpy.argwhere(floor_pixels(scene))
+    centre = ((floor[:, 1].mean() + 1) / gl_size[0], (floor[:, 0].mean() + 1) / gl_size[1])
+    return {"gl": tuple(gl_size), "area": area, "floor": centre, "strip": strip.shape[0],
+            "labels": {label: dark_rows_and_columns(pixels) for label, pixels in labels.items()}}
+
+
+def floor_pixels(scene):
+    """The box's floor: the light grey the particles' scene draws it in."""
+    return (scene.min(axis=2) > 120) & (scene.max(axis=2) - scene.min(axis=2) < 24)
+
+
+def scenario_dpi144(wine, exe, work, unscaled):
+    """Wine 8 at 144 dots per inch answers 144 to every DPI query and treats
+    every program as per-monitor aware; it scales no window sizes and sends
+    no WM_DPICHANGED. So what can be seen is the program drawing at that
+    DPI: SoWin's labels in a larger font, and the GL picture in its window."""
+    title = program_name(exe)
+    looks = {"100 %": scaled_look(unscaled, exe, work, "96"), "150 %": scaled_look(wine, exe, work, "144")}
+    for name, look in looks.items():
+        print(f"{title} at {name}: GL window {look['gl'][0]}x{look['gl'][1]}, drawing area "
+              f"{look['area'][0]}x{look['area'][1]}, floor's centre at {look['floor'][0]:.3f}, "
+              f"{look['floor'][1]:.3f} of the picture; labels {look['labels']}")
+    scaled, plain = looks["150 %"], looks["100 %"]
+    assert scaled["gl"] == scaled["area"], \
+        f"at 150 % the GL window is {scaled['gl']}, the drawing area {scaled['area']}"
+    shift = max(abs(a - b) for a, b in zip(scaled["floor"], plain["floor"]))
+    assert shift <= FLOOR_SHIFT_MOST, \
+        f"at 150 % the box's floor stands at {scaled['floor']} of the picture, at 100 % at {plain['floor']}"
+    for label, text in scaled["labels"].items():
+        assert text, f"at 150 % the label {label} is not drawn"
+        top, bottom, _, right = text
+        assert top > 0 and bottom < scaled["strip"] - 1, \
+            f"at 150 % the label {label} runs into the edge of its strip (rows {top} to {bottom} " \
+            f"of {scaled['strip']})"
+        plain_top, plain_bottom = plain["labels"][label][:2]
+        growth = (bottom - top + 1) / (plain_bottom - plain_top + 1)
+        assert growth >= LABEL_GROWTH_LEAST, \
+            f"at 150 % the label {label} is {bottom - top + 1} pixels tall, at 100 % " \
+            f"{plain_bottom - plain_top + 1}: cut short"
+    print(f"{title}: at 150 % the window opens, the scene fills the drawing area as at 100 %, "
+          "the labels are whole")
+
+
 def scenario_nodisplay(wine, exe, work):
     title = program_name(exe)
     result = wine.run([exe], display=None, timeout=winelib.DEADLINE)
@@ -392,8 +479,9 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
     parser.add_argument("--preload")
-    parser.add_argument("scenario",
-                        choices=["session", "close", "menu", "hold", "swaps", "nodisplay", "rate", "zip"])
+    parser.add_argument("--unscaled-prefix")
+    parser.add_argument("scenario", choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay",
+                                             "rate", "zip"])
     options = parser.parse_args()
     wine = winelib.Wine(options.prefix)
     with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:
@@ -404,6 +492,8 @@ def main():
                 scenario_rate(wine, options.exe, work, options.program)
             elif options.scenario == "swaps":
                 scenario_swaps(wine, options.exe, work, options.preload)
+            elif options.scenario == "dpi144":
+                scenario_dpi144(wine, options.exe, work, winelib.Wine(options.unscaled_prefix))
             else:
                 globals()[f"scenario_{options.scenario}"](wine, options.exe, work)
         except AssertionError as failure:
