@@ -64,10 +64,11 @@ protected:
         redrawAgain = true;
     }
 
-    // Called once for each new GL context. SoQt calls it with the context
-    // current; SoWin from its paint handler, after its own initGraphic has
-    // made no context current again. The lock makes it current for the
-    // request either way.
+    // Called once for each new GL context: by SoQt with the context
+    // current, by SoWin from its paint handler, where the base's
+    // initGraphic ends by making no context current (wglMakeCurrent(NULL,
+    // NULL)) and a request would go nowhere. The lock makes the viewer's
+    // context current for the request; SoQt's unlock leaves it so.
     void initGraphic() override {
         Base::initGraphic();
         this->glLockNormal();

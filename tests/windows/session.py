@@ -305,6 +305,15 @@ def scenario_hold(wine, exe, work):
         print(f"{title}: a held Left pans on its repeats")
 
 
+def swaps_logged(log):
+    """The swaps logged so far, counting whole lines only (the program is
+    still writing)."""
+    if not os.path.exists(log):
+        return 0
+    with open(log) as lines:
+        return sum(1 for line in lines if line.startswith("swap ") and line.endswith("\n"))
+
+
 def scenario_swaps(wine, exe, work, preload):
     """The program runs on a display whose swaps wait for a 60 Hz refresh,
     as many Windows drivers' do by default; it must ask for swaps that do
@@ -318,7 +327,7 @@ def scenario_swaps(wine, exe, work, preload):
         viewer.key("p")
         viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
         # Some frames of the running simulation, whatever the machine's pace.
-        wait_for("30 swaps after p", lambda: len(swaps.read_log(log)[0]) >= 30)
+        wait_for("30 swaps", lambda: swaps_logged(log) >= 30)
         viewer.key("e")
         status = program.wait_exit()
         assert status == 0, f"e: exit status {status}"
