@@ -8,6 +8,17 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  hold       p held down for uneven lengths starts and stops the simulation
+             once a hold; a held arrow key still pans on its repeats
+  swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
+             names the emulation, tests/display/RefreshWait.cpp, built for
+             the host): every swap after the first frame at interval 0, set
+             through WGL_EXT_swap_control
+  dpi144     PATH is a particle program, --prefix a prefix whose desktop is
+             at 150 % (144 dots per inch), --unscaled-prefix one at 100 %:
+             at 150 % the window opens, the drawing area is the size of the
+             GL window, the scene fills it and stands where it does at
+             100 %, and the viewer's labels are whole (see docs/windows.md)
   nodisplay  without a display: status 1, the help lines alone on stdout,
              nothing on stderr
   rate       PATH is kestrel_tickrate.exe, --program names the build: p,
@@ -28,6 +39,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 import numpy
@@ -37,6 +49,15 @@ import winelib
 from winelib import wait_for
 
 HELD_STILL_SECONDS = 1.5  # a paused scene stays the same over this span
+# How long p is held each time, in seconds. X repeats a held key from 660 ms
+# on under Xvfb, and Windows hands each repeat on as a key press: 1.5 s gives
+# 23 presses, 1.56 s gives 24, 1.62 s 26. A program that toggled on each
+# press would look right after an odd count, so the lengths differ.
+HOLDS = (1.5, 1.56, 1.62, 1.2)
+
+# The judge of what a program asked of a display that waits for its refresh.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+import swaps  # noqa: E402
 
 
 def program_name(exe):
@@ -46,12 +67,12 @@ def program_name(exe):
 class Program:
     """A program started under Wine, its output in files."""
 
-    def __init__(self, wine, display, command, work):
+    def __init__(self, wine, display, command, work, extra_env=None):
         self.out_path = os.path.join(work, "stdout.txt")
         self.err_path = os.path.join(work, "stderr.txt")
         self.out = open(self.out_path, "w")
         self.err = open(self.err_path, "w")
-        self.process = wine.popen(command, display, self.out, self.err)
+        self.process = wine.popen(command, display, self.out, self.err, extra_env)
 
     def wait_exit(self):
         try:
@@ -111,6 +132,17 @@ class Viewer:
     def key(self, key):
         self.display.tool("xdotool", "key", "--window", str(self.window), key)
 
+    def hold_key(self, key, seconds):
+        """Holds key down for seconds, as a user would: through XTEST to the
+        focused window, so that the X server repeats it (a key sent to a
+        window is never repeated)."""
+        self.display.tool("xdotool", "windowactivate", "--sync", str(self.window))
+        self.display.tool("xdotool", "keydown", key)
+        try:
+            time.sleep(seconds)  # the length of the hold is the input, not a wait
+        finally:
+            self.display.tool("xdotool", "keyup", key)
+
     def wait_scene(self, what, condition):
         """The first capture that meets condition."""
         def met():
@@ -155,11 +187,11 @@ def check_decoration(display, viewer, work):
 
 
 @contextlib.contextmanager
-def opened(wine, command, title, work):
+def opened(wine, command, title, work, extra_env=None):
     """A display, the program on it and its viewer once the scene is drawn;
     the program is ended on the way out if it still runs."""
     with winelib.Display() as display:
-        program = Program(wine, display.name, command, work)
+        program = Program(wine, display.name, command, work, extra_env)
         try:
             viewer = Viewer(display, title, work, program)
             viewer.wait_scene("the scene drawn", drawn)
@@ -241,6 +273,159 @@ def scenario_menu(wine, exe, work):
         viewer.key("Escape")
 
 
+def scenario_hold(wine, exe, work):
+    """Each hold of p reaches the scene as one press, whatever number of
+    repeats X makes of it; the repeats of an arrow key still reach the
+    viewer."""
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, program, viewer):
+        still = hold_still(viewer, "before the first hold")
+        running = False
+        for number, seconds in enumerate(HOLDS, 1):
+            viewer.hold_key("p", seconds)
+            running = not running
+            when = f"after hold {number} of p ({seconds} s)"
+            if running:
+                released = viewer.scene()
+                viewer.wait_scene(f"the scene to move {when}", lambda s: differ(s, released))
+            else:
+                still = hold_still(viewer, when)
+            print(f"{title}: hold {number} of p, {seconds} s: {'running' if running else 'paused'}")
+        assert not running, "HOLDS must end paused, for the arrow key below"
+
+        # The press pans once; only a repeat can pan again while the key is
+        # held and the simulation paused.
+        display.tool("xdotool", "windowactivate", "--sync", str(viewer.window))
+        display.tool("xdotool", "keydown", "Left")
+        try:
+            pressed = viewer.wait_scene("the press of Left to pan", lambda s: differ(s, still))
+            viewer.wait_scene("a repeat of the held Left to pan on", lambda s: differ(s, pressed))
+        finally:
+            display.tool("xdotool", "keyup", "Left")
+        print(f"{title}: a held Left pans on its repeats")
+
+
+def swaps_logged(log):
+    """The swaps logged so far, counting whole lines only (the program is
+    still writing)."""
+    if not os.path.exists(log):
+        return 0
+    with open(log) as lines:
+        return sum(1 for line in lines if line.startswith("swap ") and line.endswith("\n"))
+
+
+def scenario_swaps(wine, exe, work, preload):
+    """The program runs on a display whose swaps wait for a 60 Hz refresh,
+    as many Windows drivers' do by default; it must ask for swaps that do
+    not wait, with its GL context current, through WGL_EXT_swap_control
+    (which Wine passes on as glXSwapIntervalEXT)."""
+    title = program_name(exe)
+    log = os.path.join(work, "swaps.log")
+    emulation = {"LD_PRELOAD": preload, "KESTREL_FAKE_REFRESH_HZ": "60", "KESTREL_SWAP_LOG": log}
+    with opened(wine, [exe], title, work, emulation) as (_, program, viewer):
+        at_rest = hold_still(viewer, "before p")
+        viewer.key("p")
+        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
+        # Some frames of the running simulation, whatever the machine's pace.
+        wait_for("30 swaps", lambda: swaps_logged(log) >= 30)
+        viewer.key("e")
+        status = program.wait_exit()
+        assert status == 0, f"e: exit status {status}"
+    drawn_swaps, calls = swaps.read_log(log)
+    later = swaps.after_first_frame(drawn_swaps)
+    print(f"{title}: {len(drawn_swaps)} swaps; interval calls: "
+          + (", ".join(f"{c['entry']}({c['value']}) {c['verdict']}" for c in calls) or "none"))
+    found = swaps.faults(drawn_swaps, calls)
+    not_ext = [swap for swap in later if swap["set_by"] != "EXT"]
+    if not_ext:
+        found.append(f"{len(not_ext)} of {len(later)} swaps after the first frame ran at an interval "
+                     f"not set through EXT (first: set by {not_ext[0]['set_by']})")
+    assert not found, "; ".join(found)
+    print(f"{title}: every swap after the first frame at interval 0, set through EXT")
+
+
+# The viewer's labels at 150 % against 100 %: glyphs half as tall again,
+# less rounding; a label cut by a box sized for 100 % is shorter.
+LABEL_GROWTH_LEAST = 1.3
+# How far the box's floor may stand from where it stands at 100 %, as a
+# share of the picture's width and height. Drawn into part of the window
+# (as SoQt does at 1.5 on Linux) it moves by a sixth or more.
+FLOOR_SHIFT_MOST = 0.03
+
+
+def dark_rows_and_columns(pixels):
+    """The first and last rows and columns holding text (dark pixels), or None."""
+    dark = pixels.max(axis=2) < 90
+    rows, columns = numpy.where(dark.any(axis=1))[0], numpy.where(dark.any(axis=0))[0]
+    if not len(rows):
+        return None
+    return rows.min(), rows.max(), columns.min(), columns.max()
+
+
+def scaled_look(wine, exe, work, name):
+    """One run at the prefix's DPI: what the checks below compare."""
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, _, viewer):
+        scene = viewer.wait_scene("the box's floor drawn", lambda s: floor_pixels(s).any())
+        gl_size = next(w[4:6] for w in display.windows() if w[0] == viewer.gl)
+        x, y, width, height = display.geometry(viewer.window)
+        with Image.open(display.screenshot(os.path.join(work, f"root.{name}.png"))) as root:
+            window = numpy.asarray(root.convert("RGB").crop((x, y, x + width, y + height))).astype(int)
+    # Wine never copies the GL window to the screen: the drawing area is
+    # the black rectangle inside the decoration.
+    black = window.max(axis=2) < 8
+    rows = numpy.where(black.mean(axis=1) > 0.5)[0]
+    columns = numpy.where(black.mean(axis=0) > 0.5)[0]
+    area = (columns.max() - columns.min() + 1, rows.max() - rows.min() + 1)
+    # The strip below it holds the wheels' labels: RotX and RotY at its
+    # left end, Dolly at its right.
+    strip = window[rows.max() + 2:]
+    labels = {"RotX RotY": strip[:, :90], "Dolly": strip[:, -60:]}
+    # The GL window sits at -1,-1: its capture lacks the first row and
+    # column, which the floor's centre is counted from.
+    floor = numpy.argwhere(floor_pixels(scene))
+    centre = ((floor[:, 1].mean() + 1) / gl_size[0], (floor[:, 0].mean() + 1) / gl_size[1])
+    return {"gl": tuple(gl_size), "area": area, "floor": centre, "strip": strip.shape[0],
+            "labels": {label: dark_rows_and_columns(pixels) for label, pixels in labels.items()}}
+
+
+def floor_pixels(scene):
+    """The box's floor: the light grey the particles' scene draws it in."""
+    return (scene.min(axis=2) > 120) & (scene.max(axis=2) - scene.min(axis=2) < 24)
+
+
+def scenario_dpi144(wine, exe, work, unscaled):
+    """Wine 8 at 144 dots per inch answers 144 to every DPI query and treats
+    every program as per-monitor aware; it scales no window sizes and sends
+    no WM_DPICHANGED. So what can be seen is the program drawing at that
+    DPI: SoWin's labels in a larger font, and the GL picture in its window."""
+    title = program_name(exe)
+    looks = {"100 %": scaled_look(unscaled, exe, work, "96"), "150 %": scaled_look(wine, exe, work, "144")}
+    for name, look in looks.items():
+        print(f"{title} at {name}: GL window {look['gl'][0]}x{look['gl'][1]}, drawing area "
+              f"{look['area'][0]}x{look['area'][1]}, floor's centre at {look['floor'][0]:.3f}, "
+              f"{look['floor'][1]:.3f} of the picture; labels {look['labels']}")
+    scaled, plain = looks["150 %"], looks["100 %"]
+    assert scaled["gl"] == scaled["area"], \
+        f"at 150 % the GL window is {scaled['gl']}, the drawing area {scaled['area']}"
+    shift = max(abs(a - b) for a, b in zip(scaled["floor"], plain["floor"]))
+    assert shift <= FLOOR_SHIFT_MOST, \
+        f"at 150 % the box's floor stands at {scaled['floor']} of the picture, at 100 % at {plain['floor']}"
+    for label, text in scaled["labels"].items():
+        assert text, f"at 150 % the label {label} is not drawn"
+        top, bottom, _, right = text
+        assert top > 0 and bottom < scaled["strip"] - 1, \
+            f"at 150 % the label {label} runs into the edge of its strip (rows {top} to {bottom} " \
+            f"of {scaled['strip']})"
+        plain_top, plain_bottom = plain["labels"][label][:2]
+        growth = (bottom - top + 1) / (plain_bottom - plain_top + 1)
+        assert growth >= LABEL_GROWTH_LEAST, \
+            f"at 150 % the label {label} is {bottom - top + 1} pixels tall, at 100 % " \
+            f"{plain_bottom - plain_top + 1}: cut short"
+    print(f"{title}: at 150 % the window opens, the scene fills the drawing area as at 100 %, "
+          "the labels are whole")
+
+
 def scenario_nodisplay(wine, exe, work):
     title = program_name(exe)
     result = wine.run([exe], display=None, timeout=winelib.DEADLINE)
@@ -302,7 +487,10 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
-    parser.add_argument("scenario", choices=["session", "close", "menu", "nodisplay", "rate", "zip"])
+    parser.add_argument("--preload")
+    parser.add_argument("--unscaled-prefix")
+    parser.add_argument("scenario", choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay",
+                                             "rate", "zip"])
     options = parser.parse_args()
     wine = winelib.Wine(options.prefix)
     with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:
@@ -311,6 +499,10 @@ def main():
                 scenario_zip(wine, options.exe, work, options.program, options.contents)
             elif options.scenario == "rate":
                 scenario_rate(wine, options.exe, work, options.program)
+            elif options.scenario == "swaps":
+                scenario_swaps(wine, options.exe, work, options.preload)
+            elif options.scenario == "dpi144":
+                scenario_dpi144(wine, options.exe, work, winelib.Wine(options.unscaled_prefix))
             else:
                 globals()[f"scenario_{options.scenario}"](wine, options.exe, work)
         except AssertionError as failure:

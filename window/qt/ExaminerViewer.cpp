@@ -1,16 +1,53 @@
+// The Qt backend's viewer: the hooks both backends share (window/ViewerCore.h)
+// over an SoQt examiner viewer that draws in the display's own pixels on a
+// scaled desktop (DevicePixelExaminerViewer.h) and lays itself out at the
+// window's real size, whatever order Qt's resize events come in
+// (RealSizeResizeFilter.h).
+
 #include "window/ExaminerViewer.h"
 
+#include "window/ViewerCore.h"
+#include "window/qt/DevicePixelExaminerViewer.h"
+#include "window/qt/RealSizeResizeFilter.h"
+#include "window/qt/SwapControl.h"
 #include "window/qt/TopLevelWindow.h"
-#include "window/qt/Viewer.h"
 
-ExaminerViewer::ExaminerViewer(TopLevelWindow *parent) : viewer(new Viewer(parent->widget)) {
-    // The window is named after the program rather than "Examiner Viewer",
-    // so that each program's window can be told apart.
-    viewer->setTitle(parent->title.constData());
-}
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
-ExaminerViewer::~ExaminerViewer() { delete viewer; }
+struct QtViewerBinding {
+    using ExaminerViewer = DevicePixelExaminerViewer;
+    using RenderArea = SoQtRenderArea;
+    using Event = QEvent;
 
-void ExaminerViewer::setSceneGraph(SoNode *root) { viewer->setSceneGraph(root); }
+    // Qt marks the presses and releases in between a held key's first press
+    // and its last release.
+    static bool isKeyRepeat(const QEvent *event) {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        return key && static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    }
 
-void ExaminerViewer::show() { viewer->show(); }
+    static double refreshHz(QWidget *drawingArea) {
+        QWindow *window = drawingArea ? drawingArea->window()->windowHandle() : nullptr;
+        QScreen *screen = window ? window->screen() : nullptr;
+        return screen ? screen->refreshRate() : 0.0;
+    }
+
+    static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
+};
+
+class ExaminerViewer::Viewer : public ViewerCore<QtViewerBinding> {
+public:
+    explicit Viewer(TopLevelWindow *parent)
+        : ViewerCore(parent->widget, nullptr, TRUE, SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER) {
+        // After SoQt's component has put its own filter on the parent.
+        new RealSizeResizeFilter(parent->widget);
+        // Named after the program rather than "Examiner Viewer", so that
+        // each program's window can be told apart.
+        setTitle(parent->title.constData());
+    }
+};
+
+#include "window/ExaminerViewer.inl"
