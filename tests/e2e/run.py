@@ -286,7 +286,7 @@ class Run:
         lines.append(f"program: {self.program_state()}")
         if self.process:
             lines.append("program's stderr: " + open(self.stderr_path, "rb").read()[-600:].decode(errors="replace"))
-        lines.append("openbox's log: " + self.desktop.openbox_log_tail())
+        lines.append("openbox's log: " + self.desktop.log_tail("openbox"))
         return "\n".join(lines)
 
     # Pictures.
