@@ -25,6 +25,7 @@ PICTURE_DEADLINE = 30  # a picture to change or to hold still
 EXIT_DEADLINE = 30     # the program to end
 STILL_SPAN = 1.0       # a picture holds still when unchanged this long...
 STILL_SHOTS = 3        # ...over at least this many pictures
+DRAG_STEPS = 5         # motions of a drag that turn the camera, each waited on
 
 HELP_LINES = {
     "particles": b"To start/stop simulation press 'p'\nTo restart simulation press 'r'",
@@ -358,3 +359,32 @@ class Run:
 
     def until(self, name, done, deadline=PICTURE_DEADLINE):
         return self._watch(name, done, deadline)
+
+    # Input whose effect is judged.
+
+    def drag(self, name, dx, dy, steps=DRAG_STEPS):
+        """A drag with button 1 from where the pointer is, as discrete
+        motions of dx by dy, each sent only once the picture has shown the
+        last; released once the picture has held still, so that the viewer
+        never takes the release for a flick and spins on. Two runs given the
+        same strokes then turn the camera alike however fast the machine
+        delivers them: Qt drops a motion when a later one waits behind it.
+        The examiner viewer turns nothing on the first motion after a press
+        (it only notes where the pointer is), so that one is followed by
+        the picture holding still: time in which the program, not stopped,
+        takes it. Returns the picture after the release; the step fails when
+        a motion shows nothing or the picture never rests."""
+        self.input.xdotool("mousedown", 1)
+        self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+        shown = self.settled(f"{name}.0")
+        self.require(shown is not None, "after the button goes down the picture holds still", self.seen)
+        for motion in range(1, steps + 1):
+            self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+            shown = self.changed_from(shown, f"{name}.{motion}")
+            self.require(shown is not None, f"motion {motion} of the drag moves the camera", self.seen)
+        held = self.settled(f"{name}.held")
+        self.require(held is not None, "with the button still down the picture holds still", self.seen)
+        self.input.xdotool("mouseup", 1)
+        released = self.settled(name)
+        self.require(released is not None, "after the release the picture holds still", self.seen)
+        return released
