@@ -49,7 +49,8 @@ class OutOfTime(Exception):
 
 
 class Run:
-    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture):
+    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture,
+                 focus=True):
         self.program_path = program_path
         self.program = os.path.basename(program_path)
         self.family = family
@@ -58,6 +59,10 @@ class Run:
         self.shots = shots
         self.layout = layout
         self.capture_kind = capture
+        # Whether keys go to the window with the keyboard focus, as a user's
+        # do, or to the window itself, where no window can hold the focus
+        # (weston's headless compositor has no keyboard).
+        self.focus = focus
         self.capture = None
         self.input = None
         self.process = None
@@ -132,7 +137,7 @@ class Run:
             self.process = self.desktop.start([self.program_path], env=env, stdout=out, stderr=err)
         self.env = env
         self.capture = self.capture_kind(env.get("DISPLAY", ""), self.desktop.work)
-        self.input = XInput(env)
+        self.input = XInput(env, None if self.focus else self)
         self.window = None
 
     def wait_exit(self, deadline=EXIT_DEADLINE):
@@ -244,6 +249,10 @@ class Run:
                 raise StepFailed()
             else:
                 time.sleep(0.05)
+        if not self.focus:
+            rest = self.settled("rest")
+            self.require(rest is not None, "the first frame is drawn and holds still", self.seen)
+            return rest
         return self.ready_for_keys()
 
     def ready_for_keys(self):
@@ -287,7 +296,9 @@ class Run:
         lines.append(f"program: {self.program_state()}")
         if self.process:
             lines.append("program's stderr: " + open(self.stderr_path, "rb").read()[-600:].decode(errors="replace"))
-        lines.append("openbox's log: " + self.desktop.log_tail("openbox"))
+        for server in ("openbox", "weston"):
+            if server in self.desktop.logs:
+                lines.append(f"{server}'s log: " + self.desktop.log_tail(server))
         return "\n".join(lines)
 
     # Pictures.

@@ -6,8 +6,11 @@ COMMAND_DEADLINE = 30
 
 
 class XInput:
-    def __init__(self, env):
+    def __init__(self, env, window_of=None):
+        """window_of: where keys go to the window itself (its .window),
+        not to the one holding the focus."""
         self.env = env
+        self.window_of = window_of
 
     def xdotool(self, *arguments, deadline=COMMAND_DEADLINE):
         """Runs xdotool; whether it succeeded within the deadline."""
@@ -18,7 +21,10 @@ class XInput:
             return False
 
     def key(self, name):
-        self.xdotool("key", "--delay", "0", name)
+        if self.window_of:
+            self.xdotool("key", "--window", self.window_of.window, name)
+        else:
+            self.xdotool("key", "--delay", "0", name)
 
     def move_to(self, window, x, y):
         self.xdotool("mousemove", "--window", window, int(x), int(y))
