@@ -19,10 +19,9 @@ temporary folder that is removed). Status: 0 passed, 1 failed, 2 misused.
 """
 import os
 import sys
-import traceback
 
-from .desktop import Desktop, DesktopFailed
-from .run import HELP_LINES, Run, StepFailed
+from .desktop import Desktop
+from .run import HELP_LINES, Run
 
 # Seconds a scenario may take before it reports where it was: under the
 # ctest timeout (tests/e2e/CMakeLists.txt), so that a stuck run still says
@@ -49,20 +48,15 @@ def run_once(program_path, family, scenario, body, needs):
         shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
         run = Run(os.path.abspath(program_path), family, scenario, desktop, shots, focus=needs.get("focus", True))
         budget = BUDGET + (scenario == "abuse") * int(os.environ.get("KESTREL_ABUSE_KEYS", 500)) / 20
-        with run.budget(budget):
-            try:
-                if needs.get("display", True):
-                    desktop.start_xvfb()
-                    if needs.get("window_manager", True):
-                        desktop.start_window_manager(bindings=needs.get("bindings", True))
-                    run.start_program()
-                body(run)
-            except StepFailed:
-                raise
-            except DesktopFailed as failure:
-                run.fail("the desktop starts", str(failure))
-            except Exception:
-                run.fail("the harness itself raised", traceback.format_exc())
+
+        def play(run):
+            if needs.get("display", True):
+                desktop.start_xvfb()
+                if needs.get("window_manager", True):
+                    desktop.start_window_manager(bindings=needs.get("bindings", True))
+                run.start_program()
+            body(run)
+        run.play(play, budget)
     return run
 
 

@@ -274,28 +274,42 @@ class Wine:
     def command(self, command):
         return [wine64(), *command]
 
-    def start(self):
+    def start(self, log_pixels=None):
         os.makedirs(self.prefix, exist_ok=True)
         env = self.environment()
         env.pop("DISPLAY", None)
         # It returns once the server it forked is ready (or one already is).
-        server = subprocess.run(["wineserver", "-p300" if self.persistent else "-p0"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=WINE_DEADLINE)
+        # Its output goes to a file: the server keeps a pipe open.
+        with tempfile.TemporaryFile() as err:
+            server = subprocess.run(["wineserver", "-p300" if self.persistent else "-p0"], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=err, timeout=WINE_DEADLINE)
+            err.seek(0)
+            said = err.read().decode(errors="replace")[-600:]
         if server.returncode != 0:
-            raise DesktopFailed(f"wineserver did not start: {server.stderr.decode(errors='replace')[-600:]}")
+            raise DesktopFailed(f"wineserver did not start: {said}")
         registry = os.path.join(self.prefix, "system.reg")
         if not os.path.exists(registry):
             boot = subprocess.run(self.command(["wineboot", "-i"]), env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, timeout=600)
+                                  stderr=subprocess.DEVNULL, timeout=600)
             if boot.returncode != 0:
-                raise DesktopFailed(f"wineboot -i: status {boot.returncode}: "
-                                    f"{boot.stderr.decode(errors='replace')[-600:]}")
+                raise DesktopFailed(f"wineboot -i: status {boot.returncode}")
         # wineboot can return before the registry is written out.
         end = time.monotonic() + 600
         while not os.path.exists(registry):
             if time.monotonic() > end:
                 raise DesktopFailed(f"the Wine prefix {self.prefix} has no registry after 600 s")
             time.sleep(0.05)
+        if log_pixels:
+            self.set_log_pixels(log_pixels)
+
+    def set_log_pixels(self, dots_per_inch):
+        """The desktop's scale, as Wine 8 reads it: 96 is 100 %, 144 is 150 %.
+        Programs started afterwards take it."""
+        env = self.environment()
+        env.pop("DISPLAY", None)
+        subprocess.run(self.command(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                                     "REG_DWORD", "/d", str(dots_per_inch), "/f"]), env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINE_DEADLINE, check=True)
 
     def stop(self):
         env = self.environment()

@@ -49,6 +49,8 @@ def decoration(pixels, layout=VIEWER):
     them, by name: above the left wheel a plain, light panel (not the black
     drawing area); icons in the right-hand button column; wheels and labels
     along the bottom."""
+    if not layout.decorated:
+        return {}
     if size(pixels) != layout.size():
         return {"window size": False}
     panel = _fractions(layout.left_panel().crop(pixels))

@@ -13,9 +13,11 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 
 from . import pictures
 from .capture import CaptureFailed, XCapture
+from .desktop import DesktopFailed
 from .layout import VIEWER
 from .xinput import XInput
 
@@ -50,9 +52,12 @@ class OutOfTime(Exception):
 
 class Run:
     def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture,
-                 focus=True):
+                 focus=True, wine=None):
         self.program_path = program_path
-        self.program = os.path.basename(program_path)
+        # The window's title: a Windows program's name without its .exe.
+        self.program = os.path.basename(program_path).removesuffix(".exe")
+        # The prefix a Windows program runs in (desktop.Wine), else None.
+        self.wine = wine
         self.family = family
         self.scenario = scenario
         self.desktop = desktop
@@ -122,10 +127,23 @@ class Run:
             signal.alarm(0)
             signal.signal(signal.SIGALRM, previous)
 
+    def play(self, body, seconds):
+        """Runs body(self) within the budget; whatever ends it early ends as
+        a report: a step's, the desktop's, or the harness's own."""
+        with self.budget(seconds):
+            try:
+                body(self)
+            except StepFailed:
+                raise
+            except DesktopFailed as failure:
+                self.fail("the desktop starts", str(failure))
+            except Exception:
+                self.fail("the harness itself raised", traceback.format_exc())
+
     # The program.
 
-    def start_program(self, changes=None, unset=(), display=None):
-        env = dict(self.desktop.env)
+    def start_program(self, changes=None, unset=(), display=None, arguments=()):
+        env = dict(self.desktop.env) if self.wine is None else self.wine.environment(self.desktop.env)
         if display is not None:
             env["DISPLAY"] = display
         for name in unset:
@@ -134,7 +152,9 @@ class Run:
         self.stdout_path = self.desktop.path("out")
         self.stderr_path = self.desktop.path("err")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = self.desktop.start([self.program_path], env=env, stdout=out, stderr=err)
+            command = [self.program_path, *arguments]
+            self.process = self.desktop.start(command if self.wine is None else self.wine.command(command),
+                                              env=env, stdout=out, stderr=err)
         self.env = env
         self.capture = self.capture_kind(env.get("DISPLAY", ""), self.desktop.work)
         self.input = XInput(env, None if self.focus else self)
@@ -155,6 +175,12 @@ class Run:
             self.process.wait()
         out = open(self.stdout_path, "rb").read()
         err = open(self.stderr_path, "rb").read()
+        if self.wine:
+            # msvcrt's text mode writes CR LF. Wine itself says where it
+            # starts when the prefix was made moments before; not the
+            # program's words.
+            out = out.replace(b"\r\n", b"\n")
+            err = re.sub(rb"^wine: could not open working directory .*\n", b"", err, flags=re.M)
         if tracer_crashed(err):
             # Says nothing about leaks either way; the run is tried again.
             self.fail("LeakSanitizer's own tracer crashed as the program ended", err[-600:].decode(errors="replace"))
@@ -372,6 +398,20 @@ class Run:
         return self._watch(name, done, deadline)
 
     # Input whose effect is judged.
+
+    def key_changes(self, key, before, name, expectation):
+        """Types key; the picture must then change from before. Returns it."""
+        self.input.key(key)
+        after = self.changed_from(before, name)
+        self.require(after is not None, expectation, self.seen)
+        return after
+
+    def key_stills(self, key, name, expectation):
+        """Types key; the picture must then hold still. Returns it."""
+        self.input.key(key)
+        still = self.settled(name)
+        self.require(still is not None, expectation, self.seen)
+        return still
 
     def drag(self, name, dx, dy, steps=DRAG_STEPS):
         """A drag with button 1 from where the pointer is, as discrete
