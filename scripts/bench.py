@@ -15,6 +15,8 @@ times and the range of their ratio, and how busy the machine was meanwhile.
   --no-floor      no floor comparison
   --floor-only    the floor comparison alone
 
+KESTREL_BENCH_JOBS caps the build's parallel jobs (default: the core count).
+
 Output: build/bench/results/{bench.json,bench.txt} and docs/bench.png; the
 live-rate and floor tables in docs/performance.md (its section LIVE_SECTION)
 and every figure in bench/results/<date>-<host>.csv. Rates are figures: a
@@ -180,7 +182,8 @@ def main(argv):
     quiet = {"stdout": subprocess.DEVNULL, "check": True}
     subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DKESTREL_BENCH=ON",
                     "-DKESTREL_TESTS=OFF"], **quiet)
-    subprocess.run(["cmake", "--build", BUILD, f"-j{os.cpu_count()}", "--target", "kestrel_bench",
+    jobs = os.environ.get("KESTREL_BENCH_JOBS", str(os.cpu_count()))
+    subprocess.run(["cmake", "--build", BUILD, f"-j{jobs}", "--target", "kestrel_bench",
                     "kestrel_liverate"], **quiet)
     print(f"nproc: {os.cpu_count()}")
     if not (options.live_only or options.floor_only):
