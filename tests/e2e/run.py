@@ -58,20 +58,15 @@ class Run:
         self.program = os.path.basename(program_path).removesuffix(".exe")
         # The prefix a Windows program runs in (desktop.Wine), else None.
         self.wine = wine
-        self.family = family
-        self.scenario = scenario
-        self.desktop = desktop
-        self.shots = shots
-        self.layout = layout
-        self.capture_kind = capture
+        self.family, self.scenario, self.desktop, self.shots = family, scenario, desktop, shots
+        # How the window is laid out, and how its picture is taken.
+        self.layout, self.capture_kind = layout, capture
         # Whether keys go to the window with the keyboard focus, as a user's
         # do, or to the window itself, where no window can hold the focus
         # (weston's headless compositor has no keyboard).
         self.focus = focus
-        self.capture = None
-        self.input = None
-        self.process = None
-        self.window = None
+        # Made when the program starts (start_program, open_window).
+        self.capture = self.input = self.process = self.window = None
         self.current = "start"
         self.failures = 0
         self.tracer_crashes = 0
