@@ -26,6 +26,9 @@ class Rect:
 
 @dataclass(frozen=True)
 class ViewerLayout:
+    # Whether a picture of the window shows the decoration (the viewer's
+    # parts around the drawing area).
+    decorated = True
     # The window as the program opens it.
     width: int = 500
     height: int = 390
@@ -69,3 +72,15 @@ class ViewerLayout:
 
 
 VIEWER = ViewerLayout()
+
+
+class DrawingAreaOnly:
+    """The layout of a picture that holds the drawing area alone, as Wine's
+    hidden GL window does (capture.WineCapture)."""
+    decorated = False
+
+    def drawing_area(self, width, height):
+        return Rect(0, 0, width, height)
+
+
+DRAWING_AREA_ONLY = DrawingAreaOnly()

@@ -13,9 +13,11 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 
 from . import pictures
 from .capture import CaptureFailed, XCapture
+from .desktop import DesktopFailed
 from .layout import VIEWER
 from .xinput import XInput
 
@@ -25,6 +27,7 @@ PICTURE_DEADLINE = 30  # a picture to change or to hold still
 EXIT_DEADLINE = 30     # the program to end
 STILL_SPAN = 1.0       # a picture holds still when unchanged this long...
 STILL_SHOTS = 3        # ...over at least this many pictures
+DRAG_STEPS = 5         # motions of a drag that turn the camera, each waited on
 
 HELP_LINES = {
     "particles": b"To start/stop simulation press 'p'\nTo restart simulation press 'r'",
@@ -48,19 +51,22 @@ class OutOfTime(Exception):
 
 
 class Run:
-    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture):
+    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture,
+                 focus=True, wine=None):
         self.program_path = program_path
-        self.program = os.path.basename(program_path)
-        self.family = family
-        self.scenario = scenario
-        self.desktop = desktop
-        self.shots = shots
-        self.layout = layout
-        self.capture_kind = capture
-        self.capture = None
-        self.input = None
-        self.process = None
-        self.window = None
+        # The window's title: a Windows program's name without its .exe.
+        self.program = os.path.basename(program_path).removesuffix(".exe")
+        # The prefix a Windows program runs in (desktop.Wine), else None.
+        self.wine = wine
+        self.family, self.scenario, self.desktop, self.shots = family, scenario, desktop, shots
+        # How the window is laid out, and how its picture is taken.
+        self.layout, self.capture_kind = layout, capture
+        # Whether keys go to the window with the keyboard focus, as a user's
+        # do, or to the window itself, where no window can hold the focus
+        # (weston's headless compositor has no keyboard).
+        self.focus = focus
+        # Made when the program starts (start_program, open_window).
+        self.capture = self.input = self.process = self.window = None
         self.current = "start"
         self.failures = 0
         self.tracer_crashes = 0
@@ -116,10 +122,23 @@ class Run:
             signal.alarm(0)
             signal.signal(signal.SIGALRM, previous)
 
+    def play(self, body, seconds):
+        """Runs body(self) within the budget; whatever ends it early ends as
+        a report: a step's, the desktop's, or the harness's own."""
+        with self.budget(seconds):
+            try:
+                body(self)
+            except StepFailed:
+                raise
+            except DesktopFailed as failure:
+                self.fail("the desktop starts", str(failure))
+            except Exception:
+                self.fail("the harness itself raised", traceback.format_exc())
+
     # The program.
 
-    def start_program(self, changes=None, unset=(), display=None):
-        env = dict(self.desktop.env)
+    def start_program(self, changes=None, unset=(), display=None, arguments=()):
+        env = dict(self.desktop.env) if self.wine is None else self.wine.environment(self.desktop.env)
         if display is not None:
             env["DISPLAY"] = display
         for name in unset:
@@ -128,10 +147,12 @@ class Run:
         self.stdout_path = self.desktop.path("out")
         self.stderr_path = self.desktop.path("err")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = self.desktop.start([self.program_path], env=env, stdout=out, stderr=err)
+            command = [self.program_path, *arguments]
+            self.process = self.desktop.start(command if self.wine is None else self.wine.command(command),
+                                              env=env, stdout=out, stderr=err)
         self.env = env
         self.capture = self.capture_kind(env.get("DISPLAY", ""), self.desktop.work)
-        self.input = XInput(env)
+        self.input = XInput(env, None if self.focus else self)
         self.window = None
 
     def wait_exit(self, deadline=EXIT_DEADLINE):
@@ -149,6 +170,12 @@ class Run:
             self.process.wait()
         out = open(self.stdout_path, "rb").read()
         err = open(self.stderr_path, "rb").read()
+        if self.wine:
+            # msvcrt's text mode writes CR LF. Wine itself says where it
+            # starts when the prefix was made moments before; not the
+            # program's words.
+            out = out.replace(b"\r\n", b"\n")
+            err = re.sub(rb"^wine: could not open working directory .*\n", b"", err, flags=re.M)
         if tracer_crashed(err):
             # Says nothing about leaks either way; the run is tried again.
             self.fail("LeakSanitizer's own tracer crashed as the program ended", err[-600:].decode(errors="replace"))
@@ -243,6 +270,10 @@ class Run:
                 raise StepFailed()
             else:
                 time.sleep(0.05)
+        if not self.focus:
+            rest = self.settled("rest")
+            self.require(rest is not None, "the first frame is drawn and holds still", self.seen)
+            return rest
         return self.ready_for_keys()
 
     def ready_for_keys(self):
@@ -286,7 +317,9 @@ class Run:
         lines.append(f"program: {self.program_state()}")
         if self.process:
             lines.append("program's stderr: " + open(self.stderr_path, "rb").read()[-600:].decode(errors="replace"))
-        lines.append("openbox's log: " + self.desktop.openbox_log_tail())
+        for server in ("openbox", "weston"):
+            if server in self.desktop.logs:
+                lines.append(f"{server}'s log: " + self.desktop.log_tail(server))
         return "\n".join(lines)
 
     # Pictures.
@@ -358,3 +391,46 @@ class Run:
 
     def until(self, name, done, deadline=PICTURE_DEADLINE):
         return self._watch(name, done, deadline)
+
+    # Input whose effect is judged.
+
+    def key_changes(self, key, before, name, expectation):
+        """Types key; the picture must then change from before. Returns it."""
+        self.input.key(key)
+        after = self.changed_from(before, name)
+        self.require(after is not None, expectation, self.seen)
+        return after
+
+    def key_stills(self, key, name, expectation):
+        """Types key; the picture must then hold still. Returns it."""
+        self.input.key(key)
+        still = self.settled(name)
+        self.require(still is not None, expectation, self.seen)
+        return still
+
+    def drag(self, name, dx, dy, steps=DRAG_STEPS):
+        """A drag with button 1 from where the pointer is, as discrete
+        motions of dx by dy, each sent only once the picture has shown the
+        last; released once the picture has held still, so that the viewer
+        never takes the release for a flick and spins on. Two runs given the
+        same strokes then turn the camera alike however fast the machine
+        delivers them: Qt drops a motion when a later one waits behind it.
+        The examiner viewer turns nothing on the first motion after a press
+        (it only notes where the pointer is), so that one is followed by
+        the picture holding still: time in which the program, not stopped,
+        takes it. Returns the picture after the release; the step fails when
+        a motion shows nothing or the picture never rests."""
+        self.input.xdotool("mousedown", 1)
+        self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+        shown = self.settled(f"{name}.0")
+        self.require(shown is not None, "after the button goes down the picture holds still", self.seen)
+        for motion in range(1, steps + 1):
+            self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+            shown = self.changed_from(shown, f"{name}.{motion}")
+            self.require(shown is not None, f"motion {motion} of the drag moves the camera", self.seen)
+        held = self.settled(f"{name}.held")
+        self.require(held is not None, "with the button still down the picture holds still", self.seen)
+        self.input.xdotool("mouseup", 1)
+        released = self.settled(name)
+        self.require(released is not None, "after the release the picture holds still", self.seen)
+        return released

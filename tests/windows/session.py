@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""One Windows program under Wine on a private Xvfb with openbox.
+"""One Windows program under Wine on a private Xvfb with openbox: scenarios
+of the e2e package's Run (tests/e2e/run.py), with the desktop from its
+desktop module and pictures taken from Wine's hidden GL window.
 
-    session.py --prefix DIR --exe PATH SCENARIO
+    session.py --prefix DIR --exe PATH --family FAMILY SCENARIO
 
 SCENARIO:
   session    the window and its decoration appear, the scene is drawn; p
@@ -28,320 +30,204 @@ SCENARIO:
 
 Wine 8.0 draws an OpenGL child window into a hidden X window and never
 copies it to the screen, so the viewer's 3D area is black on the root
-window; the scene is read from that hidden window (found by its size: the
-largest window placed off the screen at -1,-1).
+window; the scene is read from that hidden window (capture.WineCapture).
+Keys go to the window itself (Wine's windows take them so without the
+focus), except where a hold needs X's own repeats. Status: 0 passed, 1
+failed.
 """
 
 import argparse
-import contextlib
 import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 
 import numpy
-from PIL import Image
 
-import winelib
-from winelib import wait_for
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "display")]
+import swaps  # noqa: E402  (tests/display)
+from e2e import pictures  # noqa: E402
+from e2e.capture import WineCapture  # noqa: E402
+from e2e.desktop import Desktop, Wine  # noqa: E402
+from e2e.layout import DRAWING_AREA_ONLY  # noqa: E402
+from e2e.run import PICTURE_DEADLINE, Run  # noqa: E402
 
-HELD_STILL_SECONDS = 1.5  # a paused scene stays the same over this span
+# Seconds a scenario may take before it reports where it was (under the
+# ctest timeout); a first start of Wine on a loaded machine takes tens.
+BUDGET = 600
 # How long p is held each time, in seconds. X repeats a held key from 660 ms
 # on under Xvfb, and Windows hands each repeat on as a key press: 1.5 s gives
 # 23 presses, 1.56 s gives 24, 1.62 s 26. A program that toggled on each
 # press would look right after an odd count, so the lengths differ.
 HOLDS = (1.5, 1.56, 1.62, 1.2)
 
-# The judge of what a program asked of a display that waits for its refresh.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
-import swaps  # noqa: E402
+
+def tool(run, *command):
+    done = subprocess.run(command, env=run.env, capture_output=True, text=True, timeout=PICTURE_DEADLINE)
+    return done.stdout if done.returncode == 0 else ""
 
 
-def program_name(exe):
-    return os.path.splitext(os.path.basename(exe))[0]
-
-
-class Program:
-    """A program started under Wine, its output in files."""
-
-    def __init__(self, wine, display, command, work, extra_env=None):
-        self.out_path = os.path.join(work, "stdout.txt")
-        self.err_path = os.path.join(work, "stderr.txt")
-        self.out = open(self.out_path, "w")
-        self.err = open(self.err_path, "w")
-        self.process = wine.popen(command, display, self.out, self.err, extra_env)
-
-    def wait_exit(self):
-        try:
-            return self.process.wait(timeout=winelib.DEADLINE)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            raise AssertionError(f"still running after {winelib.DEADLINE:.0f} s")
-
-    def stdout(self):
-        self.out.flush()
-        with open(self.out_path) as f:
-            return f.read()
-
-    def stderr(self):
-        self.err.flush()
-        with open(self.err_path) as f:
-            return f.read()
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-class Viewer:
-    """The program's top-level window and its hidden GL window."""
-
-    def __init__(self, display, title, work, program):
-        self.display = display
-        self.work = work
-        self.program = program
-        self.captures = 0
-
-        def mapped():
-            if program.process.poll() is not None:
-                raise AssertionError(f"ended with status {program.process.returncode} before its "
-                                     f"window appeared; stderr: {program.stderr()!r}")
-            return display.top_level(title)
-
-        self.window, self.geometry = wait_for(f"a window titled {title!r}", mapped)
-        self.gl = wait_for("the viewer's OpenGL window", self._find_gl_window)
-
-    def _find_gl_window(self):
-        hidden = [w for w in self.display.windows()
-                  if w[2] == -1 and w[3] == -1 and w[4] >= 100 and w[5] >= 100]
-        return max(hidden, key=lambda w: w[4] * w[5])[0] if hidden else None
-
-    def scene(self):
-        """The scene as drawn: an RGB array."""
-        self.captures += 1
-        path = os.path.join(self.work, f"scene{self.captures}.png")
-        if not self.display.capture(self.gl, path):
-            raise AssertionError("the OpenGL window could not be read")
-        with Image.open(path) as image:
-            return numpy.asarray(image.convert("RGB")).astype(int)
-
-    def key(self, key):
-        self.display.tool("xdotool", "key", "--window", str(self.window), key)
-
-    def hold_key(self, key, seconds):
-        """Holds key down for seconds, as a user would: through XTEST to the
-        focused window, so that the X server repeats it (a key sent to a
-        window is never repeated)."""
-        self.display.tool("xdotool", "windowactivate", "--sync", str(self.window))
-        self.display.tool("xdotool", "keydown", key)
-        try:
-            time.sleep(seconds)  # the length of the hold is the input, not a wait
-        finally:
-            self.display.tool("xdotool", "keyup", key)
-
-    def wait_scene(self, what, condition):
-        """The first capture that meets condition."""
-        def met():
-            scene = self.scene()
-            return (scene,) if condition(scene) else None
-        return wait_for(what, met, poll=0.2)[0]
-
-
-def drawn(scene):
-    """Something lit on the black background: at least 1 % of the pixels
-    brighter than a fifth of full scale."""
-    return numpy.mean(scene.max(axis=2) > 51) > 0.01
-
-
-def differ(a, b):
-    return a.shape != b.shape or numpy.any(a != b)
-
-
-def check_decoration(display, viewer, work):
+def check_decoration(run):
     """The window manager's frame, and the viewer's decoration: the strips
     left, right and below the 3D area hold the viewer's controls (grey, with
     coloured icons), not the black that the root window shows of the 3D
     area."""
-    extents = display.tool("xprop", "-id", str(viewer.window), "_NET_FRAME_EXTENTS")
+    extents = tool(run, "xprop", "-id", run.window, "_NET_FRAME_EXTENTS")
     values = [int(v) for v in extents.split("=")[-1].split(",")] if "=" in extents else []
-    assert len(values) == 4 and values[2] > 0, f"no window-manager frame: {extents.strip()}"
-    x, y, width, height = display.geometry(viewer.window)
+    run.expect(len(values) == 4 and values[2] > 0, "a window-manager frame", extents.strip() or "no extents")
+    facts = run.window_facts(run.window)
+    x, y = int(facts.get("Absolute upper-left X", 0)), int(facts.get("Absolute upper-left Y", 0))
+    width, height = run.geometry()
     black = {}
-
-    def painted():
-        with Image.open(display.screenshot(os.path.join(work, "root.png"))) as root:
-            window = numpy.asarray(root.convert("RGB").crop((x, y, x + width, y + height)))
+    end = time.monotonic() + PICTURE_DEADLINE
+    while True:
+        shot = run.desktop.path("root.png")
+        subprocess.run(["import", "-window", "root", shot], env=run.env, capture_output=True,
+                       timeout=PICTURE_DEADLINE)
+        window = pictures.load(shot)[y:y + height, x:x + width]
         strips = {"left": window[:, :20], "right": window[:, -20:], "bottom": window[-20:, :]}
-        black.update({side: numpy.mean(strip.max(axis=2) < 40) for side, strip in strips.items()})
-        return all(fraction < 0.2 for fraction in black.values())
-
-    try:
-        wait_for("the viewer's decoration", painted, poll=0.2)
-    except AssertionError:
-        raise AssertionError("no viewer decoration: black " +
-                             ", ".join(f"{side} {v:.0%}" for side, v in black.items()))
+        black = {side: float(numpy.mean(strip.max(axis=2) < 40)) for side, strip in strips.items()}
+        if all(fraction < 0.2 for fraction in black.values()) or time.monotonic() > end:
+            break
+        time.sleep(0.2)
+    run.expect(all(fraction < 0.2 for fraction in black.values()), "the viewer's decoration around the 3D area",
+               "black " + ", ".join(f"{side} {v:.0%}" for side, v in black.items()))
 
 
-@contextlib.contextmanager
-def opened(wine, command, title, work, extra_env=None):
-    """A display, the program on it and its viewer once the scene is drawn;
-    the program is ended on the way out if it still runs."""
-    with winelib.Display() as display:
-        program = Program(wine, display.name, command, work, extra_env)
-        try:
-            viewer = Viewer(display, title, work, program)
-            viewer.wait_scene("the scene drawn", drawn)
-            yield display, program, viewer
-        finally:
-            program.end()
+def opened(run, arguments=(), changes=None):
+    """The program started on the desktop; its first picture, drawn and at rest."""
+    with run.step("rest"):
+        run.start_program(changes, arguments=arguments)
+        return run.open_window()
 
 
-def scenario_session(wine, exe, work):
-    title = program_name(exe)
-    with opened(wine, [exe], title, work) as (display, program, viewer):
-        check_decoration(display, viewer, work)
-        at_rest = hold_still(viewer, "before p")
-        print(f"{title}: window and decoration, scene drawn and at rest")
-
-        viewer.key("p")
-        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
-        viewer.key("p")
-        still = hold_still(viewer, "after the second p")
-        print(f"{title}: p animates, p again holds still")
-
-        viewer.key("r")
-        viewer.wait_scene("the scene to restart after r", lambda s: differ(s, still))
-        print(f"{title}: r restarts")
-
-        viewer.key("e")
-        status = program.wait_exit()
-        assert status == 0, f"e: exit status {status}"
-        print(f"{title}: e exits 0")
+def starts_running(run, rest):
+    with run.step("p starts the simulation"):
+        return run.key_changes("p", rest, "running", "the picture changes from the one at rest")
 
 
-def hold_still(viewer, when):
-    """Waits until two captures in a row agree (a frame already under way
-    when the simulation stopped may still land), then holds the scene to
-    staying the same for HELD_STILL_SECONDS."""
-    previous = viewer.scene()
-
-    def settled():
-        nonlocal previous
-        current = viewer.scene()
-        same = not differ(current, previous)
-        previous = current
-        return same
-
-    wait_for(f"the scene to stop changing {when}", settled, poll=0.3)
-    still = previous
-    end = winelib.time.monotonic() + HELD_STILL_SECONDS
-    while winelib.time.monotonic() < end:
-        winelib.time.sleep(0.3)
-        assert not differ(viewer.scene(), still), f"the scene moved {when}"
-    return still
+def scenario_session(run):
+    rest = opened(run)
+    with run.step("the decoration"):
+        check_decoration(run)
+    starts_running(run, rest)
+    with run.step("p pauses"):
+        paused = run.key_stills("p", "paused", "after the second p the picture holds still")
+    with run.step("r restarts"):
+        run.key_changes("r", paused, "reset", "r changes the picture")
+    with run.step("e exits"):
+        run.input.key("e")
+        run.check_exit(0)
 
 
-def scenario_close(wine, exe, work):
-    title = program_name(exe)
-    with opened(wine, [exe], title, work) as (display, program, viewer):
-        display.tool("wmctrl", "-i", "-c", str(viewer.window))
-        status = program.wait_exit()
-        assert status == 0, f"closed by the window manager: exit status {status}"
-        print(f"{title}: the window manager's close exits 0")
+def scenario_close(run):
+    opened(run)
+    with run.step("the window manager closes the window"):
+        closing = subprocess.run(["wmctrl", "-i", "-c", run.window], env=run.env, timeout=PICTURE_DEADLINE)
+        run.expect(closing.returncode == 0, "wmctrl asks the window to close", f"wmctrl status {closing.returncode}")
+        run.check_exit(0)
 
 
-def scenario_menu(wine, exe, work):
+def scenario_menu(run):
     """While the viewer's popup menu is open (Windows runs a loop of its own
     until it closes), the simulation keeps running."""
-    title = program_name(exe)
-    with opened(wine, [exe], title, work) as (display, program, viewer):
-        at_rest = hold_still(viewer, "before p")
-        viewer.key("p")
-        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
-        before = {w[0] for w in display.windows()}
-        x, y, width, height = display.geometry(viewer.window)
-        display.tool("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3")
-        wait_for("the popup menu", lambda: [w for w in display.windows() if w[0] not in before
-                                            and w[2] >= 0 and w[4] >= 50 and w[5] >= 50])
-        opened_at = viewer.scene()
-        viewer.wait_scene("the scene to move while the menu is open", lambda s: differ(s, opened_at))
-        print(f"{title}: the simulation runs on while the popup menu is open")
-        viewer.key("Escape")
+    running = starts_running(run, opened(run))
+    with run.step("the popup menu opens"):
+        before = set(re.findall(r"0x[0-9a-f]+", tool(run, "xwininfo", "-root", "-tree")))
+        width, height = run.geometry()
+        run.input.move_to(run.window, width // 2, height // 2)
+        run.input.click(3)
+
+        def menu_shown():
+            tree = tool(run, "xwininfo", "-root", "-tree")
+            return any(window not in before and int(w) >= 50 and int(h) >= 50 for window, w, h in
+                       re.findall(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+\d+\+\d+\s+\+\d+\+\d+", tree, re.M))
+        end = time.monotonic() + PICTURE_DEADLINE
+        while not menu_shown():
+            run.require(time.monotonic() < end, "a new window of at least 50x50 on the screen: the menu",
+                        run.report)
+            time.sleep(0.05)
+    with run.step("the simulation runs on under the menu"):
+        opened_at = run.picture()
+        run.require(run.changed_from(opened_at if opened_at is not None else running, "menu") is not None,
+                    "the picture changes while the menu is open", run.seen)
+        run.input.key("Escape")
 
 
-def scenario_hold(wine, exe, work):
+def hold_key(run, key, seconds):
+    """Holds key down for seconds, as a user would: through XTEST to the
+    focused window, so that the X server repeats it (a key sent to a window
+    is never repeated)."""
+    run.input.xdotool("windowactivate", "--sync", run.window)
+    run.input.xdotool("keydown", key)
+    try:
+        time.sleep(seconds)  # the length of the hold is the input, not a wait
+    finally:
+        run.input.xdotool("keyup", key)
+
+
+def scenario_hold(run):
     """Each hold of p reaches the scene as one press, whatever number of
     repeats X makes of it; the repeats of an arrow key still reach the
     viewer."""
-    title = program_name(exe)
-    with opened(wine, [exe], title, work) as (display, program, viewer):
-        still = hold_still(viewer, "before the first hold")
-        running = False
-        for number, seconds in enumerate(HOLDS, 1):
-            viewer.hold_key("p", seconds)
-            running = not running
-            when = f"after hold {number} of p ({seconds} s)"
+    still = opened(run)
+    running = False
+    for number, seconds in enumerate(HOLDS, 1):
+        running = not running
+        with run.step(f"hold {number} of p, {seconds} s: {'running' if running else 'paused'}"):
+            released = run.picture()
+            hold_key(run, "p", seconds)
             if running:
-                released = viewer.scene()
-                viewer.wait_scene(f"the scene to move {when}", lambda s: differ(s, released))
+                moved = run.changed_from(released, f"hold{number}")
+                run.require(moved is not None, "the picture moves after the hold", run.seen)
             else:
-                still = hold_still(viewer, when)
-            print(f"{title}: hold {number} of p, {seconds} s: {'running' if running else 'paused'}")
-        assert not running, "HOLDS must end paused, for the arrow key below"
-
+                still = run.settled(f"hold{number}")
+                run.require(still is not None, "the picture holds still after the hold", run.seen)
+    assert not running, "HOLDS must end paused, for the arrow key below"
+    with run.step("a held Left pans on its repeats"):
         # The press pans once; only a repeat can pan again while the key is
         # held and the simulation paused.
-        display.tool("xdotool", "windowactivate", "--sync", str(viewer.window))
-        display.tool("xdotool", "keydown", "Left")
+        run.input.xdotool("windowactivate", "--sync", run.window)
+        run.input.xdotool("keydown", "Left")
         try:
-            pressed = viewer.wait_scene("the press of Left to pan", lambda s: differ(s, still))
-            viewer.wait_scene("a repeat of the held Left to pan on", lambda s: differ(s, pressed))
+            pressed = run.changed_from(still, "pressed")
+            run.require(pressed is not None, "the press of Left pans", run.seen)
+            repeated = run.changed_from(pressed, "repeated")
+            run.require(repeated is not None, "a repeat of the held Left pans on", run.seen)
         finally:
-            display.tool("xdotool", "keyup", "Left")
-        print(f"{title}: a held Left pans on its repeats")
+            run.input.xdotool("keyup", "Left")
 
 
-def swaps_logged(log):
-    """The swaps logged so far, counting whole lines only (the program is
-    still writing)."""
-    if not os.path.exists(log):
-        return 0
-    with open(log) as lines:
-        return sum(1 for line in lines if line.startswith("swap ") and line.endswith("\n"))
-
-
-def scenario_swaps(wine, exe, work, preload):
+def scenario_swaps(run, preload):
     """The program runs on a display whose swaps wait for a 60 Hz refresh,
     as many Windows drivers' do by default; it must ask for swaps that do
     not wait, with its GL context current, through WGL_EXT_swap_control
     (which Wine passes on as glXSwapIntervalEXT)."""
-    title = program_name(exe)
-    log = os.path.join(work, "swaps.log")
+    log = run.desktop.path("swaps.log")
     emulation = {"LD_PRELOAD": preload, "KESTREL_FAKE_REFRESH_HZ": "60", "KESTREL_SWAP_LOG": log}
-    with opened(wine, [exe], title, work, emulation) as (_, program, viewer):
-        at_rest = hold_still(viewer, "before p")
-        viewer.key("p")
-        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
+    starts_running(run, opened(run, changes=emulation))
+    with run.step("30 swaps after p"):
         # Some frames of the running simulation, whatever the machine's pace.
-        wait_for("30 swaps", lambda: swaps_logged(log) >= 30)
-        viewer.key("e")
-        status = program.wait_exit()
-        assert status == 0, f"e: exit status {status}"
-    drawn_swaps, calls = swaps.read_log(log)
-    later = swaps.after_first_frame(drawn_swaps)
-    print(f"{title}: {len(drawn_swaps)} swaps; interval calls: "
-          + (", ".join(f"{c['entry']}({c['value']}) {c['verdict']}" for c in calls) or "none"))
-    found = swaps.faults(drawn_swaps, calls)
-    not_ext = [swap for swap in later if swap["set_by"] != "EXT"]
-    if not_ext:
-        found.append(f"{len(not_ext)} of {len(later)} swaps after the first frame ran at an interval "
-                     f"not set through EXT (first: set by {not_ext[0]['set_by']})")
-    assert not found, "; ".join(found)
-    print(f"{title}: every swap after the first frame at interval 0, set through EXT")
+        end = time.monotonic() + PICTURE_DEADLINE
+        while len(swaps.read_log(log)[0]) < 30:
+            run.require(time.monotonic() < end, "30 swaps logged", lambda: f"{len(swaps.read_log(log)[0])} swaps")
+            time.sleep(0.05)
+        run.input.key("e")
+        run.check_exit(0)
+    with run.step("no swap waits"):
+        drawn_swaps, calls = swaps.read_log(log)
+        later = swaps.after_first_frame(drawn_swaps)
+        run.note(f"{len(drawn_swaps)} swaps; interval calls: "
+                 + (", ".join(f"{c['entry']}({c['value']}) {c['verdict']}" for c in calls) or "none"))
+        found = swaps.faults(drawn_swaps, calls)
+        not_ext = [swap for swap in later if swap["set_by"] != "EXT"]
+        if not_ext:
+            found.append(f"{len(not_ext)} of {len(later)} swaps after the first frame ran at an interval "
+                         f"not set through EXT (first: set by {not_ext[0]['set_by']})")
+        run.expect(not found, "every swap after the first frame at interval 0, set through EXT", "; ".join(found))
 
 
 # The viewer's labels at 150 % against 100 %: glyphs half as tall again,
@@ -362,20 +248,38 @@ def dark_rows_and_columns(pixels):
     return rows.min(), rows.max(), columns.min(), columns.max()
 
 
-def scaled_look(wine, exe, work, name):
-    """One run at the prefix's DPI: what the checks below compare."""
-    title = program_name(exe)
-    with opened(wine, [exe], title, work) as (display, _, viewer):
-        scene = viewer.wait_scene("the box's floor drawn", lambda s: floor_pixels(s).any())
-        gl_size = next(w[4:6] for w in display.windows() if w[0] == viewer.gl)
-        x, y, width, height = display.geometry(viewer.window)
-        with Image.open(display.screenshot(os.path.join(work, f"root.{name}.png"))) as root:
-            window = numpy.asarray(root.convert("RGB").crop((x, y, x + width, y + height))).astype(int)
+def floor_pixels(scene):
+    """The box's floor: the light grey the particles' scene draws it in."""
+    return (scene.min(axis=2) > 120) & (scene.max(axis=2) - scene.min(axis=2) < 24)
+
+
+def scaled_look(run, wine, name):
+    """One run of the program in the prefix wine, at its DPI: what the
+    dpi144 checks compare."""
+    run.wine = wine
+    opened(run)
+    with run.step(f"at {name}: the box's floor drawn"):
+        scene = run.until(f"floor{name}", lambda pixels: floor_pixels(pixels).any())
+        run.require(scene is not None, "the box's floor in the picture", run.seen)
+        gl = run.window_facts(run.capture.gl_window())
+        gl_size = (int(gl.get("Width", 0)), int(gl.get("Height", 0)))
+        facts = run.window_facts(run.window)
+        x, y = int(facts.get("Absolute upper-left X", 0)), int(facts.get("Absolute upper-left Y", 0))
+        width, height = run.geometry()
+        shot = run.desktop.path(f"root.{name}.png")
+        subprocess.run(["import", "-window", "root", shot], env=run.env, capture_output=True,
+                       timeout=PICTURE_DEADLINE)
+        window = pictures.load(shot)[y:y + height, x:x + width]
+    with run.step(f"at {name}: e exits"):
+        run.input.key("e")
+        run.check_exit(0)
     # Wine never copies the GL window to the screen: the drawing area is
     # the black rectangle inside the decoration.
     black = window.max(axis=2) < 8
     rows = numpy.where(black.mean(axis=1) > 0.5)[0]
     columns = numpy.where(black.mean(axis=0) > 0.5)[0]
+    run.require(len(rows) and len(columns), f"at {name}: a black drawing area on the root window",
+                lambda: run.keep(window, f"root{name}"))
     area = (columns.max() - columns.min() + 1, rows.max() - rows.min() + 1)
     # The strip below it holds the wheels' labels: RotX and RotY at its
     # left end, Dolly at its right.
@@ -385,130 +289,135 @@ def scaled_look(wine, exe, work, name):
     # column, which the floor's centre is counted from.
     floor = numpy.argwhere(floor_pixels(scene))
     centre = ((floor[:, 1].mean() + 1) / gl_size[0], (floor[:, 0].mean() + 1) / gl_size[1])
-    return {"gl": tuple(gl_size), "area": area, "floor": centre, "strip": strip.shape[0],
+    look = {"gl": gl_size, "area": area, "floor": centre, "strip": strip.shape[0],
             "labels": {label: dark_rows_and_columns(pixels) for label, pixels in labels.items()}}
+    run.note(f"at {name}: GL window {gl_size[0]}x{gl_size[1]}, drawing area {area[0]}x{area[1]}, "
+             f"floor's centre at {centre[0]:.3f}, {centre[1]:.3f} of the picture; labels {look['labels']}")
+    return look
 
 
-def floor_pixels(scene):
-    """The box's floor: the light grey the particles' scene draws it in."""
-    return (scene.min(axis=2) > 120) & (scene.max(axis=2) - scene.min(axis=2) < 24)
-
-
-def scenario_dpi144(wine, exe, work, unscaled):
+def scenario_dpi144(run, unscaled):
     """Wine 8 at 144 dots per inch answers 144 to every DPI query and treats
     every program as per-monitor aware; it scales no window sizes and sends
     no WM_DPICHANGED. So what can be seen is the program drawing at that
     DPI: SoWin's labels in a larger font, and the GL picture in its window."""
-    title = program_name(exe)
-    looks = {"100 %": scaled_look(unscaled, exe, work, "96"), "150 %": scaled_look(wine, exe, work, "144")}
-    for name, look in looks.items():
-        print(f"{title} at {name}: GL window {look['gl'][0]}x{look['gl'][1]}, drawing area "
-              f"{look['area'][0]}x{look['area'][1]}, floor's centre at {look['floor'][0]:.3f}, "
-              f"{look['floor'][1]:.3f} of the picture; labels {look['labels']}")
-    scaled, plain = looks["150 %"], looks["100 %"]
-    assert scaled["gl"] == scaled["area"], \
-        f"at 150 % the GL window is {scaled['gl']}, the drawing area {scaled['area']}"
-    shift = max(abs(a - b) for a, b in zip(scaled["floor"], plain["floor"]))
-    assert shift <= FLOOR_SHIFT_MOST, \
-        f"at 150 % the box's floor stands at {scaled['floor']} of the picture, at 100 % at {plain['floor']}"
-    for label, text in scaled["labels"].items():
-        assert text, f"at 150 % the label {label} is not drawn"
-        top, bottom, _, right = text
-        assert top > 0 and bottom < scaled["strip"] - 1, \
-            f"at 150 % the label {label} runs into the edge of its strip (rows {top} to {bottom} " \
-            f"of {scaled['strip']})"
-        plain_top, plain_bottom = plain["labels"][label][:2]
-        growth = (bottom - top + 1) / (plain_bottom - plain_top + 1)
-        assert growth >= LABEL_GROWTH_LEAST, \
-            f"at 150 % the label {label} is {bottom - top + 1} pixels tall, at 100 % " \
-            f"{plain_bottom - plain_top + 1}: cut short"
-    print(f"{title}: at 150 % the window opens, the scene fills the drawing area as at 100 %, "
-          "the labels are whole")
+    scaled_wine = run.wine
+    plain = scaled_look(run, unscaled, "96")
+    scaled = scaled_look(run, scaled_wine, "144")
+    with run.step("at 150 %: the scene fills the drawing area, as at 100 %"):
+        run.expect(scaled["gl"] == scaled["area"], "the drawing area is the GL window's size",
+                   f"GL window {scaled['gl']}, drawing area {scaled['area']}")
+        shift = max(abs(a - b) for a, b in zip(scaled["floor"], plain["floor"]))
+        run.expect(shift <= FLOOR_SHIFT_MOST, "the box's floor stands where it does at 100 %",
+                   f"at {scaled['floor']} of the picture, at 100 % at {plain['floor']}")
+    with run.step("at 150 %: the labels are whole"):
+        for label, text in scaled["labels"].items():
+            run.require(text is not None and plain["labels"][label] is not None, f"the label {label} drawn",
+                        f"150 %: {text}, 100 %: {plain['labels'][label]}")
+            top, bottom, _, _ = text
+            run.expect(top > 0 and bottom < scaled["strip"] - 1, f"the label {label} clear of its strip's edges",
+                       f"rows {top} to {bottom} of {scaled['strip']}")
+            plain_top, plain_bottom = plain["labels"][label][:2]
+            growth = (bottom - top + 1) / (plain_bottom - plain_top + 1)
+            run.expect(growth >= LABEL_GROWTH_LEAST, f"the label {label} at least {LABEL_GROWTH_LEAST}x as tall "
+                       "as at 100 %", f"{bottom - top + 1} pixels tall, at 100 % {plain_bottom - plain_top + 1}")
 
 
-def scenario_nodisplay(wine, exe, work):
-    title = program_name(exe)
-    result = wine.run([exe], display=None, timeout=winelib.DEADLINE)
-    assert result.returncode == 1, f"no display: exit status {result.returncode}"
-    assert result.stderr == "", f"no display: stderr {result.stderr!r}"
-    lines = result.stdout.splitlines()
-    assert len(lines) == 2 and all("press '" in line for line in lines), \
-        f"no display: stdout {result.stdout!r}"
-    print(f"{title}: no display, status 1 after the help lines {lines}")
+def scenario_nodisplay(run):
+    with run.step("no display"):
+        run.start_program(unset=["DISPLAY"])
+        run.check_exit(1)
 
 
-def scenario_rate(wine, exe, work, program):
-    with opened(wine, [exe, program, "5"], program, work) as (_, run, viewer):
-        viewer.key("p")
+def scenario_rate(run, program):
+    # The window is titled after the program measured.
+    run.program = program
+    rest = opened(run, arguments=(program, "5"))
+    with run.step("p, then the figures"):
+        run.input.key("p")
         status = run.wait_exit()
-        assert status == 0, f"exit status {status}; stderr {run.stderr()!r}"
+        run.require(status == 0, "exit status 0", lambda: f"status {status}; {run.report()}")
     # The figures follow the help lines (the particles' second stays open).
-    found = re.search(r"steps=.*", run.stdout())
-    assert found, f"no figures in {run.stdout()!r}"
+    found = re.search(r"steps=.*", open(run.stdout_path, errors="replace").read())
+    run.require(found is not None, "a line of figures", lambda: open(run.stdout_path, errors="replace").read())
     figures = dict(field.split("=") for field in found.group(0).split())
     steps, expiries = int(figures["steps"]), int(figures["expiries"])
     rate = float(figures["steps_per_second"])
     nominal = expiries / float(figures["seconds"])
-    print(f"{program}: {rate:.1f} steps/s of {nominal:.0f} ({100 * rate / nominal:.1f} %), "
-          f"{figures['frames_per_second']} frames/s under Wine")
-    assert steps > 0, "no step after p"
+    run.note(f"{rate:.1f} steps/s of {nominal:.0f} ({100 * rate / nominal:.1f} %), "
+             f"{figures['frames_per_second']} frames/s under Wine")
+    run.expect(steps > 0, "a step after p", f"rest picture {run.keep(rest, 'rest')}")
     # The expiries are counted between two steps, each run a little after
     # its expiry: one more step than expiries is the most jitter can give.
-    assert steps <= expiries + 1, f"{steps} steps for {expiries} expiries"
+    run.expect(steps <= expiries + 1, "at most one step per expiry", f"{steps} steps for {expiries} expiries")
 
 
-def scenario_zip(wine, path, work, program, contents):
-    with zipfile.ZipFile(path) as archive:
-        names = archive.namelist()
-        archive.extractall(work)
-    # One folder holding exactly the programs and the README.
-    folders = {name.split("/")[0] for name in names}
-    files = sorted(name.split("/", 1)[1] for name in names if not name.endswith("/"))
-    assert len(folders) == 1, f"{path} does not unpack into one folder: {sorted(folders)}"
-    assert files == sorted(contents), f"{path} holds {files}, not {sorted(contents)}"
-    print(f"{os.path.basename(path)}: {', '.join(files)}")
-    # Each program carries its manifest, which declares it DPI-aware (the
-    # resource is stored as its text).
-    for name in names:
-        if name.endswith(".exe"):
-            with open(os.path.join(work, name), "rb") as f:
-                image = f.read()
-            assert re.search(rb"<dpiAwareness[^>]*>PerMonitorV2", image), f"{name}: not DPI-aware"
-    print("every program declares itself DPI-aware")
-    exe = [os.path.join(work, n) for n in names if os.path.basename(n) == f"{program}.exe"]
-    assert exe, f"{program}.exe not in {path}: {names}"
-    os.chmod(exe[0], 0o755)
-    scenario_session(wine, exe[0], work)
+def unpack_zip(run, path, contents):
+    """The zip's programs, unpacked; returns the folder they are in."""
+    work = run.desktop.path("zip")
+    with run.step("the zip"):
+        with zipfile.ZipFile(path) as archive:
+            names = archive.namelist()
+            archive.extractall(work)
+        # One folder holding exactly the programs and the README.
+        folders = {name.split("/")[0] for name in names}
+        files = sorted(name.split("/", 1)[1] for name in names if not name.endswith("/"))
+        run.require(len(folders) == 1, f"{path} unpacks into one folder", str(sorted(folders)))
+        run.expect(files == sorted(contents), f"it holds {sorted(contents)}", str(files))
+        # Each program carries its manifest, which declares it DPI-aware (the
+        # resource is stored as its text).
+        for name in names:
+            if name.endswith(".exe"):
+                with open(os.path.join(work, name), "rb") as image:
+                    run.expect(re.search(rb"<dpiAwareness[^>]*>PerMonitorV2", image.read()),
+                               f"{name} declares itself DPI-aware")
+    return os.path.join(work, folders.pop())
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--family", required=True, choices=["particles", "waves"])
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
     parser.add_argument("--preload")
     parser.add_argument("--unscaled-prefix")
-    parser.add_argument("scenario", choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay",
-                                             "rate", "zip"])
+    parser.add_argument("scenario",
+                        choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay", "rate", "zip"])
     options = parser.parse_args()
-    wine = winelib.Wine(options.prefix)
-    with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:
-        try:
+    # The prefix's wineserver is the ctest fixture's (wine.py start), kept up.
+    wine = Wine(options.prefix, persistent=True)
+    with Desktop() as desktop:
+        shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
+        exe = os.path.abspath(options.exe)
+        run = Run(exe, options.family, f"wine.{options.scenario}", desktop, shots, layout=DRAWING_AREA_ONLY,
+                  capture=WineCapture, focus=False, wine=wine)
+
+        def play(run):
+            if options.scenario != "nodisplay":
+                desktop.start_xvfb()
+                desktop.start_window_manager()
             if options.scenario == "zip":
-                scenario_zip(wine, options.exe, work, options.program, options.contents)
+                folder = unpack_zip(run, exe, options.contents)
+                run.program_path = os.path.join(folder, f"{options.program}.exe")
+                run.program = options.program
+                os.chmod(run.program_path, 0o755)
+                scenario_session(run)
             elif options.scenario == "rate":
-                scenario_rate(wine, options.exe, work, options.program)
+                scenario_rate(run, options.program)
             elif options.scenario == "swaps":
-                scenario_swaps(wine, options.exe, work, options.preload)
+                scenario_swaps(run, options.preload)
             elif options.scenario == "dpi144":
-                scenario_dpi144(wine, options.exe, work, winelib.Wine(options.unscaled_prefix))
+                scenario_dpi144(run, Wine(options.unscaled_prefix, persistent=True))
             else:
-                globals()[f"scenario_{options.scenario}"](wine, options.exe, work)
-        except AssertionError as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            sys.exit(1)
+                globals()[f"scenario_{options.scenario}"](run)
+        run.play(play, BUDGET)
+    if run.failures:
+        return 1
+    run.note("passed")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

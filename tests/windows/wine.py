@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs Windows executables under Wine in a private prefix.
+"""Runs Windows executables under Wine in a private prefix (e2e.desktop.Wine).
 
     wine.py --prefix DIR start [--log-pixels N]
                                         make the prefix, start its wineserver;
@@ -14,9 +14,13 @@ should `stop` never come.
 """
 
 import argparse
+import os
+import subprocess
 import sys
+import tempfile
 
-import winelib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from e2e.desktop import DesktopFailed, Wine  # noqa: E402
 
 
 def main():
@@ -32,17 +36,28 @@ def main():
     run.add_argument("args", nargs=argparse.REMAINDER)
     options = parser.parse_args()
 
-    wine = winelib.Wine(options.prefix)
+    wine = Wine(options.prefix, persistent=True)
     if options.command == "start":
-        wine.start(log_pixels=options.log_pixels)
+        try:
+            wine.start(log_pixels=options.log_pixels)
+        except DesktopFailed as failure:
+            sys.exit(f"FAIL the Wine prefix starts: {failure}")
     elif options.command == "stop":
         wine.stop()
     else:
-        display = None if options.no_display else winelib.inherited_display()
-        result = wine.run([options.exe, *options.args], display=display)
-        sys.stdout.write(result.stdout)
-        sys.stderr.write(result.stderr)
-        sys.exit(result.returncode)
+        env = wine.environment()
+        if options.no_display:
+            env.pop("DISPLAY", None)
+        # Output through files: Wine's own helper processes may hold a pipe
+        # open long after the program ends.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(wine.command([options.exe, *options.args]), env=env, stdout=out, stderr=err,
+                                    timeout=600).returncode
+            out.seek(0)
+            err.seek(0)
+            sys.stdout.buffer.write(out.read())
+            sys.stderr.buffer.write(err.read())
+        sys.exit(status)
 
 
 if __name__ == "__main__":
