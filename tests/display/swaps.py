@@ -9,7 +9,8 @@ Verdicts, none of which depend on how fast the machine is:
   - no interval call went to an extension the screen does not list.
 Figures, printed only: how the frames fell on the screen's refresh periods.
 
-Usage: swaps.py LOG SCREEN_HZ LABEL   (LABEL starts each line printed)
+Usage: swaps.py LOG SCREEN_HZ LABEL   (LABEL starts each line printed);
+refresh.py calls judge() for each display it runs.
 """
 
 import statistics
@@ -75,8 +76,8 @@ def pacing_figures(swaps, screen_hz):
     return lines
 
 
-def main():
-    path, screen_hz, label = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+def judge(path, screen_hz, label):
+    """Prints the figures and faults of one log; 1 when there are faults."""
     swaps, calls = read_log(path)
     entries = sorted({swap["set_by"] for swap in after_first_frame(swaps)})
     print(f"{label} swaps: {len(swaps)}; interval set by: {', '.join(entries) or 'none'}; calls: "
@@ -87,6 +88,10 @@ def main():
     for fault in found:
         print(f"FAIL {label} {fault}", file=sys.stderr)
     return 1 if found else 0
+
+
+def main():
+    return judge(sys.argv[1], float(sys.argv[2]), sys.argv[3])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ shows, what it prints and how it ends.
 layout    where SoQt's examiner viewer puts its parts in a window
 pictures  screenshots as arrays and the checks made on them
 capture   how a window's picture is taken (one class, replaceable)
-desktop   the X server, the window manager and the program under test
+desktop   every display: Xvfb, openbox, weston with Xwayland, a Wine prefix
 run       one scenario's run: steps, waits with deadlines, failure reports
-session, abuse, scaled, nodisplay, animation: the scenarios
+session, abuse, scaled, nodisplay, wayland, animation: the scenarios
 """

@@ -11,6 +11,8 @@
   scaled2    on a desktop scaled by 2 per screen, or by 1.5 globally, the
   scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
              Home brings back the start view
+  wayland    under weston with Xwayland and Qt asked for its wayland
+             platform: drawn, p runs, e exits 0; without DISPLAY status 1
 
 FAMILY is particles or waves. Pictures go to $KESTREL_E2E_SHOTS (default: a
 temporary folder that is removed). Status: 0 passed, 1 failed, 2 misused.
@@ -29,7 +31,7 @@ BUDGET = 300
 
 
 def scenarios():
-    from . import abuse, nodisplay, scaled, session
+    from . import abuse, nodisplay, scaled, session, wayland
     return {
         "session": (session.session, {}),
         "close": (session.close, {}),
@@ -38,13 +40,14 @@ def scenarios():
         "abuse": (abuse.abuse, {"bindings": False}),
         "scaled2": (scaled.scaled, {"display": False}),
         "scaled1.5": (scaled.scaled, {"display": False}),
+        "wayland": (wayland.wayland, {"display": False, "focus": False}),
     }
 
 
 def run_once(program_path, family, scenario, body, needs):
     with Desktop() as desktop:
         shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
-        run = Run(os.path.abspath(program_path), family, scenario, desktop, shots)
+        run = Run(os.path.abspath(program_path), family, scenario, desktop, shots, focus=needs.get("focus", True))
         budget = BUDGET + (scenario == "abuse") * int(os.environ.get("KESTREL_ABUSE_KEYS", 500)) / 20
         with run.budget(budget):
             try:

@@ -1,50 +1,66 @@
-"""The X servers, the window manager and the program under test, each
-started here and ended when the Desktop closes, so that tests can run in
-parallel. Every wait for one of them to come up is on an event (a pipe that
-is written or closed) with a deadline generous enough for a loaded machine."""
+"""Every display a window test runs on, started here and ended when the
+Desktop closes, so that tests can run in parallel: Xvfb, openbox on it,
+weston's headless compositor with its Xwayland, and a Wine prefix with its
+wineserver.
+
+One readiness rule: a server is ready when it has said so on a channel of
+its own (Xvfb's -displayfd pipe, openbox's --startup hook, weston's log) and
+then answers as a client sees it; until then it is polled, a server that
+ends fails at once, and the deadline holds on a loaded machine. One way to
+end: each process starts in a session of its own, and its whole group is
+asked to end, then killed. One failure report: DesktopFailed names what did
+not come up, whether it still runs, and the end of its log.
+
+    python3 -m e2e.desktop [--screen WxHxD] [--window-manager] -- COMMAND ...
+
+runs COMMAND on a fresh Xvfb (and openbox) and exits with its status.
+"""
+import argparse
 import os
 import random
-import select
+import re
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
-# Seconds. A loaded machine can take several to bring a server up, and on a
+# Seconds. A loaded machine can take several to bring a server up; on a
 # fresh install openbox's start alone, rescanning stale font caches, has
-# taken over one.
+# taken over one, and a first start of Wine tens.
 SERVER_DEADLINE = 60
+WINE_DEADLINE = 120
+END_DEADLINE = 30
 
 
 class DesktopFailed(Exception):
     pass
 
 
-def _read_line(fd, deadline):
-    """What a pipe says before it is closed or the deadline passes."""
-    data = b""
-    end = time.monotonic() + deadline
-    while not data.endswith(b"\n"):
-        left = end - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            break
-        chunk = os.read(fd, 64)
-        if not chunk:
-            break
-        data += chunk
-    return data.decode().strip()
+def wine64():
+    for candidate in ("/usr/lib/wine/wine64", "wine64"):
+        path = shutil.which(candidate)
+        if path:
+            return path
+    # Debian's plain "wine" says wine32 is missing on every start, which a
+    # test of a program's output would take for the program's.
+    raise DesktopFailed("wine64 not found (apt-get install wine64)")
 
 
 class Desktop:
     def __init__(self):
-        self.work = tempfile.mkdtemp(prefix="kestrel-e2e.")
-        # Qt warns when XDG_RUNTIME_DIR is unset or not private.
+        self.work = tempfile.mkdtemp(prefix="kestrel-desktop.")
+        # Qt and weston want XDG_RUNTIME_DIR set and private.
         xdg = os.path.join(self.work, "xdg")
         os.mkdir(xdg, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=xdg)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
         self.processes = []
+        self.logs = {}
         self.display = None
-        self.openbox_log = None
+        self.wine = None
         # Display numbers drawn apart from any seeded stream.
         self._numbers = random.SystemRandom()
 
@@ -54,26 +70,81 @@ class Desktop:
     def __exit__(self, *exc):
         self.close()
 
-    def close(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.terminate()
-        for process in self.processes:
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes = []
-        shutil.rmtree(self.work, ignore_errors=True)
-
     def path(self, name):
         return os.path.join(self.work, name)
 
+    # Starting, waiting, ending: the same for every server.
+
     def start(self, command, env=None, **kwargs):
-        process = subprocess.Popen(command, env=env or self.env, **kwargs)
+        process = subprocess.Popen(command, env=env or self.env, start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
+
+    def log_tail(self, name, lines=5):
+        path = self.logs.get(name)
+        if not path or not os.path.exists(path):
+            return f"(no {name})"
+        text = open(path, errors="replace").read().splitlines()
+        return " | ".join(text[-lines:]) or "(empty)"
+
+    def await_ready(self, name, process, ready, deadline=SERVER_DEADLINE):
+        """Polls ready() until it gives something true, which it returns;
+        DesktopFailed when the process ends or the deadline passes first."""
+        end = time.monotonic() + deadline
+        while True:
+            value = ready()
+            if value:
+                return value
+            if process.poll() is not None or time.monotonic() > end:
+                state = f"has ended with status {process.returncode}" if process.poll() is not None \
+                    else f"runs, but not ready after {deadline} s"
+                raise DesktopFailed(f"{name} did not start ({state}): {self.log_tail(name)}")
+            time.sleep(0.05)
+
+    def answers(self, display, env=None):
+        return subprocess.run(["xdpyinfo", "-display", display], env=env or self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=SERVER_DEADLINE).returncode == 0
+
+    def end(self, process):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        try:
+            process.wait(timeout=END_DEADLINE)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            self.end(process)
+        self.processes = []
+        if self.wine and not self.wine.persistent:
+            self.wine.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def _reader(self, fd):
+        """A ready() that collects what fd says up to its first line."""
+        os.set_blocking(fd, False)
+        said = bytearray()
+
+        def line():
+            try:
+                said.extend(os.read(fd, 64) or b"")
+            except BlockingIOError:
+                pass
+            return said.decode(errors="replace").strip() if said.endswith(b"\n") else None
+        return line
+
+    # The servers.
 
     def start_xvfb(self, *arguments, screen="800x600x24", env=None):
         """Starts an Xvfb on a free display and makes it the desktop's. The
@@ -83,28 +154,33 @@ class Desktop:
         server is up. -noreset: else the server resets when its last client
         (the check below) leaves, and refuses the next one meanwhile."""
         env = env or self.env
+        failure = None
         for _ in range(10):
             number = self._numbers.randrange(1000, 30000)
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             read_end, write_end = os.pipe()
-            log = open(self.path(f"xvfb.{number}.log"), "wb")
-            server = self.start(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen,
-                                 "-nolisten", "tcp", "-noreset", *arguments],
-                                env=env, pass_fds=[write_end], stdout=log, stderr=log)
+            name = f"Xvfb :{number}"
+            self.logs[name] = self.path(f"xvfb.{number}.log")
+            with open(self.logs[name], "wb") as log:
+                server = self.start(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen,
+                                     "-nolisten", "tcp", "-noreset", *arguments],
+                                    env=env, pass_fds=[write_end], stdout=log, stderr=log)
             os.close(write_end)
-            reported = _read_line(read_end, SERVER_DEADLINE)
-            os.close(read_end)
             display = f":{number}"
-            if reported == str(number) and subprocess.run(
-                    ["xdpyinfo", "-display", display], env=env, stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL, timeout=SERVER_DEADLINE).returncode == 0:
-                self.display = display
-                self.env["DISPLAY"] = display
-                return display
-            server.kill()
-            server.wait()
-        raise DesktopFailed("no Xvfb could be started: " + open(log.name, errors="replace").read()[-600:])
+            try:
+                reported = self.await_ready(name, server, self._reader(read_end))
+                if reported == str(number) and self.answers(display, env):
+                    self.display = display
+                    self.env["DISPLAY"] = display
+                    return display
+                failure = DesktopFailed(f"{name} reported {reported!r} and answers no client")
+            except DesktopFailed as failed:
+                failure = failed
+            finally:
+                os.close(read_end)
+            self.end(server)
+        raise DesktopFailed(f"no Xvfb could be started: {failure}")
 
     def start_window_manager(self, bindings=True):
         """Starts openbox and returns once it manages new windows. openbox
@@ -126,18 +202,128 @@ class Desktop:
         os.mkfifo(ready)
         # Opened first, without waiting, so that the writer finds a reader.
         reader = os.open(ready, os.O_RDONLY | os.O_NONBLOCK)
-        self.openbox_log = self.path(f"openbox.{number}.log")
-        with open(self.openbox_log, "wb") as log:
+        self.logs["openbox"] = self.path(f"openbox.{number}.log")
+        with open(self.logs["openbox"], "wb") as log:
             openbox = self.start(["openbox", "--sm-disable", "--startup", f"sh -c 'echo ready >{ready}'"],
                                  env=env, stdout=log, stderr=log)
-        said = _read_line(reader, SERVER_DEADLINE)
-        os.close(reader)
+        try:
+            said = self.await_ready("openbox", openbox, self._reader(reader))
+        finally:
+            os.close(reader)
         if said != "ready":
-            state = "has ended" if openbox.poll() is not None else "runs"
-            raise DesktopFailed(f"openbox did not start on {self.display} ({state}): {self.openbox_log_tail()}")
+            raise DesktopFailed(f"openbox on {self.display} said {said!r}: {self.log_tail('openbox')}")
 
-    def openbox_log_tail(self):
-        if not self.openbox_log or not os.path.exists(self.openbox_log):
-            return "(no openbox)"
-        lines = open(self.openbox_log, errors="replace").read().splitlines()
-        return " | ".join(lines[-5:]) or "(empty)"
+    def start_wayland(self, width=800, height=600):
+        """weston's headless compositor with Xwayland, its X display made
+        the desktop's; returns it. weston takes the first free X display
+        from :0 up and starts Xwayland when the first X client connects."""
+        # weston binds the X display's socket itself and crashes when the
+        # folder is missing, as on a machine where no X server has run yet.
+        try:
+            os.mkdir("/tmp/.X11-unix")
+            os.chmod("/tmp/.X11-unix", 0o1777)  # as an X server leaves it
+        except FileExistsError:
+            pass
+        socket = f"kestrel-{os.getpid()}-{self._numbers.randrange(10**6)}"
+        self.logs["weston"] = self.path("weston.log")
+        with open(self.path("weston.err"), "wb") as err:
+            weston = self.start(["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={socket}",
+                                 "--idle-time=0", f"--width={width}", f"--height={height}",
+                                 f"--log={self.logs['weston']}"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+
+        def listening():
+            try:
+                found = re.search(r"xserver listening on display (:\d+)", open(self.logs["weston"]).read())
+            except FileNotFoundError:
+                return None
+            return found and found.group(1)
+        display = self.await_ready("weston", weston, listening)
+        self.await_ready("weston", weston, lambda: self.answers(display))
+        self.display = display
+        self.env.update(DISPLAY=display, WAYLAND_DISPLAY=socket)
+        return display
+
+    def start_wine(self, prefix, persistent=False):
+        """A Wine prefix (made when missing) with its wineserver running;
+        the desktop's programs run in it (Wine.command). A persistent server
+        stays up after the desktop closes, so that the next test's programs
+        start on a warm one; it ends itself five minutes after its last
+        client should stop never come."""
+        self.wine = Wine(prefix, persistent)
+        self.wine.start()
+        return self.wine
+
+
+class Wine:
+    """A private prefix and the wineserver that serves it."""
+
+    def __init__(self, prefix, persistent=False):
+        self.prefix = os.path.abspath(prefix)
+        self.persistent = persistent
+
+    def environment(self, base=None):
+        env = dict(base if base is not None else os.environ)
+        env["WINEPREFIX"] = self.prefix
+        env["WINEDEBUG"] = "-all"
+        # No prompts to install Mono or Gecko, which nothing here needs.
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def command(self, command):
+        return [wine64(), *command]
+
+    def start(self):
+        os.makedirs(self.prefix, exist_ok=True)
+        env = self.environment()
+        env.pop("DISPLAY", None)
+        # It returns once the server it forked is ready (or one already is).
+        server = subprocess.run(["wineserver", "-p300" if self.persistent else "-p0"], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=WINE_DEADLINE)
+        if server.returncode != 0:
+            raise DesktopFailed(f"wineserver did not start: {server.stderr.decode(errors='replace')[-600:]}")
+        registry = os.path.join(self.prefix, "system.reg")
+        if not os.path.exists(registry):
+            boot = subprocess.run(self.command(["wineboot", "-i"]), env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, timeout=600)
+            if boot.returncode != 0:
+                raise DesktopFailed(f"wineboot -i: status {boot.returncode}: "
+                                    f"{boot.stderr.decode(errors='replace')[-600:]}")
+        # wineboot can return before the registry is written out.
+        end = time.monotonic() + 600
+        while not os.path.exists(registry):
+            if time.monotonic() > end:
+                raise DesktopFailed(f"the Wine prefix {self.prefix} has no registry after 600 s")
+            time.sleep(0.05)
+
+    def stop(self):
+        env = self.environment()
+        env.pop("DISPLAY", None)
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=WINE_DEADLINE)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog="python3 -m e2e.desktop",
+                                     description="Runs COMMAND on a fresh Xvfb; exits with its status.")
+    parser.add_argument("--screen", default="800x600x24", help="Xvfb's screen 0 (default 800x600x24)")
+    parser.add_argument("--window-manager", action="store_true", help="openbox manages the display")
+    parser.add_argument("command", nargs="+", help="after --: the command and its arguments")
+    options = parser.parse_args(argv)
+    with Desktop() as desktop:
+        try:
+            desktop.start_xvfb(screen=options.screen)
+            if options.window_manager:
+                desktop.start_window_manager()
+        except DesktopFailed as failure:
+            print(f"FAIL the desktop starts: {failure}", file=sys.stderr)
+            return 1
+        command = desktop.start(options.command, stdin=None)
+        # Ends the command with the desktop when this is asked to end.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+        return command.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -25,10 +25,23 @@ def _fractions(pixels):
     return pixels.astype(np.float64) / 255.0
 
 
+# A drawn scene: at least LIT of the drawing area brighter than a fifth of
+# full scale on its black background, and under half of it white, which a
+# GL widget shows that never painted (Qt's wayland platform).
+LIT = 0.01
+
+
+def drawn_area(area):
+    """Whether a drawing area's picture shows a scene."""
+    if area.size == 0:
+        return False
+    bright = _fractions(area).max(axis=2)
+    return bool((bright > 0.2).mean() >= LIT and (bright > 0.95).mean() < 0.5)
+
+
 def drawn(pixels, layout=VIEWER):
-    """Whether the drawing area shows anything on its black background."""
-    area = layout.drawing_area(*size(pixels)).crop(pixels)
-    return area.size > 0 and _fractions(area).max() > 0.2
+    """Whether the drawing area of a window's picture shows a scene."""
+    return drawn_area(layout.drawing_area(*size(pixels)).crop(pixels))
 
 
 def decoration(pixels, layout=VIEWER):

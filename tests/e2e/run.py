@@ -25,6 +25,7 @@ PICTURE_DEADLINE = 30  # a picture to change or to hold still
 EXIT_DEADLINE = 30     # the program to end
 STILL_SPAN = 1.0       # a picture holds still when unchanged this long...
 STILL_SHOTS = 3        # ...over at least this many pictures
+DRAG_STEPS = 5         # motions of a drag that turn the camera, each waited on
 
 HELP_LINES = {
     "particles": b"To start/stop simulation press 'p'\nTo restart simulation press 'r'",
@@ -48,7 +49,8 @@ class OutOfTime(Exception):
 
 
 class Run:
-    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture):
+    def __init__(self, program_path, family, scenario, desktop, shots, layout=VIEWER, capture=XCapture,
+                 focus=True):
         self.program_path = program_path
         self.program = os.path.basename(program_path)
         self.family = family
@@ -57,6 +59,10 @@ class Run:
         self.shots = shots
         self.layout = layout
         self.capture_kind = capture
+        # Whether keys go to the window with the keyboard focus, as a user's
+        # do, or to the window itself, where no window can hold the focus
+        # (weston's headless compositor has no keyboard).
+        self.focus = focus
         self.capture = None
         self.input = None
         self.process = None
@@ -131,7 +137,7 @@ class Run:
             self.process = self.desktop.start([self.program_path], env=env, stdout=out, stderr=err)
         self.env = env
         self.capture = self.capture_kind(env.get("DISPLAY", ""), self.desktop.work)
-        self.input = XInput(env)
+        self.input = XInput(env, None if self.focus else self)
         self.window = None
 
     def wait_exit(self, deadline=EXIT_DEADLINE):
@@ -243,6 +249,10 @@ class Run:
                 raise StepFailed()
             else:
                 time.sleep(0.05)
+        if not self.focus:
+            rest = self.settled("rest")
+            self.require(rest is not None, "the first frame is drawn and holds still", self.seen)
+            return rest
         return self.ready_for_keys()
 
     def ready_for_keys(self):
@@ -286,7 +296,9 @@ class Run:
         lines.append(f"program: {self.program_state()}")
         if self.process:
             lines.append("program's stderr: " + open(self.stderr_path, "rb").read()[-600:].decode(errors="replace"))
-        lines.append("openbox's log: " + self.desktop.openbox_log_tail())
+        for server in ("openbox", "weston"):
+            if server in self.desktop.logs:
+                lines.append(f"{server}'s log: " + self.desktop.log_tail(server))
         return "\n".join(lines)
 
     # Pictures.
@@ -358,3 +370,32 @@ class Run:
 
     def until(self, name, done, deadline=PICTURE_DEADLINE):
         return self._watch(name, done, deadline)
+
+    # Input whose effect is judged.
+
+    def drag(self, name, dx, dy, steps=DRAG_STEPS):
+        """A drag with button 1 from where the pointer is, as discrete
+        motions of dx by dy, each sent only once the picture has shown the
+        last; released once the picture has held still, so that the viewer
+        never takes the release for a flick and spins on. Two runs given the
+        same strokes then turn the camera alike however fast the machine
+        delivers them: Qt drops a motion when a later one waits behind it.
+        The examiner viewer turns nothing on the first motion after a press
+        (it only notes where the pointer is), so that one is followed by
+        the picture holding still: time in which the program, not stopped,
+        takes it. Returns the picture after the release; the step fails when
+        a motion shows nothing or the picture never rests."""
+        self.input.xdotool("mousedown", 1)
+        self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+        shown = self.settled(f"{name}.0")
+        self.require(shown is not None, "after the button goes down the picture holds still", self.seen)
+        for motion in range(1, steps + 1):
+            self.input.xdotool("mousemove_relative", "--", int(dx), int(dy))
+            shown = self.changed_from(shown, f"{name}.{motion}")
+            self.require(shown is not None, f"motion {motion} of the drag moves the camera", self.seen)
+        held = self.settled(f"{name}.held")
+        self.require(held is not None, "with the button still down the picture holds still", self.seen)
+        self.input.xdotool("mouseup", 1)
+        released = self.settled(name)
+        self.require(released is not None, "after the release the picture holds still", self.seen)
+        return released

@@ -58,7 +58,7 @@ def take_steps(run, name, ratio, changes):
         check_step("seek")
     with run.step(f"{name}: a mouse drag"):
         point_at(*POINT)
-        run.input.drag_slowly(10 * ratio, 4 * ratio)
+        run.drag(f"{name}.drag", 10 * ratio, 4 * ratio)
         check_step("drag")
     with run.step(f"{name}: a wheel turn"):
         point_at(*POINT)

@@ -81,8 +81,7 @@ def session(run):
     with run.step("a mouse drag rotates"):
         width, height = run.geometry()
         run.input.move_to(run.window, width // 2, height // 2)
-        run.input.drag_slowly(10, 4)
-        dragged = still(run, "dragged", "after a mouse drag the picture holds still")
+        dragged = run.drag("dragged", 10, 4)
         run.expect(pictures.differing(homed, dragged) > 0, "the mouse drag moves the camera",
                    f"the picture after the drag, {run.keep(dragged, 'dragged')}, is the one before it")
 
