@@ -19,20 +19,15 @@
 // Usage: kestrel_liverate PROGRAM [SECONDS [display|running]]
 //          PROGRAM as in the build tables; "display" runs only running,
 //          60Hz, 30Hz; "running" only running
-//        kestrel_liverate --floor PROGRAM [SECONDS [RUNS]]
-//          the program's running phase and its family's drawing floor
-//          (bench/DrawingFloor.h) at the frame rate the program drew, back to
-//          back, RUNS times (default 4): medians and the range of the ratio
-//          of their CPU times (ratio: the floor with SoQt's own sensor
-//          driver; driven_ratio: with the programs' driver), and how busy
-//          the machine was
-//        kestrel_liverate --list   (the programs, one a line)
+//        kestrel_liverate --list   (the programs and their families, one a
+//          line: "kestrel_100 particles")
+// Comparing a program with its drawing floor, runs after runs, medians and
+// the machine's load are scripts/bench.py's: this measures one program.
 //
 // The waiting display is the preloaded library of tests/display, which reads
 // its rate from KESTREL_FAKE_REFRESH_HZ at every swap; the harness starts
 // itself again with the library preloaded and sets the rate per phase.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +35,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -354,151 +348,23 @@ int measure(char **argv, Args &&...args) {
     return runViewer<Measured, settings>(1, argv, std::forward<Args>(args)...);
 }
 
-// --- Program against its drawing floor ---
-
-// The figure NAME=value of a key=value line, or a negative value when missing.
-double figureOf(const std::string &line, const char *name) {
-    const std::string key = std::string(" ") + name + "=";
-    const std::size_t at = line.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
-}
-
-// Runs a command and returns its output line that starts with "PROGRAM ",
-// empty when there is none or the command failed.
-std::string figureLine(const std::string &command, const char *program) {
-    FILE *output = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!output)
-        return "";
-    std::string found;
-    char line[4096];
-    const std::string prefix = std::string(program) + " ";
-    while (std::fgets(line, sizeof line, output))
-        if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0)
-            found = line;
-    return pclose(output) == 0 ? found : "";
-}
-
-// Busy and total jiffies of all cores together, from /proc/stat.
-std::pair<double, double> machineJiffies() {
-    FILE *stat = std::fopen("/proc/stat", "r");
-    double fields[8] = {};
-    if (stat) {
-        if (std::fscanf(stat, "cpu %lf %lf %lf %lf %lf %lf %lf %lf", &fields[0], &fields[1], &fields[2],
-                        &fields[3], &fields[4], &fields[5], &fields[6], &fields[7]) != 8)
-            fields[0] = fields[3] = 0.0;
-        std::fclose(stat);
-    }
-    double total = 0.0;
-    for (double f : fields)
-        total += f;
-    return {total - fields[3] - fields[4], total};  // idle and iowait are not busy
-}
-
-// The one-minute load average.
-double loadAverage() {
-    double load = -1.0;
-    if (FILE *file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1)
-            load = -1.0;
-        std::fclose(file);
-    }
-    return load;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-// The program's running phase, then its floor at the frame rate the program
-// has just drawn, runs times, each pair back to back so that both see the
-// same load. Prints one line of figures; 1 when a run gave none.
-int compareWithFloor(const char *program, const char *floorProgram, double seconds, int runs) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return 2;
-    self[n] = '\0';
-    const std::string length = std::to_string(seconds);
-    std::vector<double> fps, ticks, floorFps, cpu, floorCpu, ratio, drivenCpu, drivenRatio;
-    const auto busyBefore = machineJiffies();
-    const double loadBefore = loadAverage();
-    for (int i = 0; i < runs; ++i) {
-        const std::string measured =
-            figureLine(std::string(self) + " " + program + " " + length + " running", program);
-        const double programFps = figureOf(measured, "fps");
-        const double programCpu = figureOf(measured, "cpu%");
-        if (!(programFps > 0.0) || !(programCpu > 0.0)) {
-            std::fprintf(stderr, "%s: no figures from the program's run\n", program);
-            return 1;
-        }
-        const std::string floorCommand =
-            std::string(floorProgram) + " " + program + " " + std::to_string(programFps) + " " + length;
-        const std::string drawn = figureLine(floorCommand, program);
-        const double referenceCpu = figureOf(drawn, "cpu%");
-        const double drivenReferenceCpu = figureOf(figureLine(floorCommand + " driven", program), "cpu%");
-        if (!(referenceCpu > 0.0) || !(drivenReferenceCpu > 0.0)) {
-            std::fprintf(stderr, "%s: no figures from its drawing floor\n", program);
-            return 1;
-        }
-        fps.push_back(programFps);
-        ticks.push_back(figureOf(measured, "ticks%nominal"));
-        cpu.push_back(programCpu);
-        floorFps.push_back(figureOf(drawn, "fps"));
-        floorCpu.push_back(referenceCpu);
-        ratio.push_back(programCpu / referenceCpu);
-        drivenCpu.push_back(drivenReferenceCpu);
-        drivenRatio.push_back(programCpu / drivenReferenceCpu);
-    }
-    const auto busyAfter = machineJiffies();
-    const double busyCores = busyAfter.second > busyBefore.second
-                                 ? sysconf(_SC_NPROCESSORS_ONLN) * (busyAfter.first - busyBefore.first) /
-                                       (busyAfter.second - busyBefore.second)
-                                 : -1.0;
-    std::printf("%s ticks%%nominal=%.1f fps=%.1f floor_fps=%.1f cpu%%=%.1f floor_cpu%%=%.1f driven_floor_cpu%%=%.1f ratio=%.2f "
-                "ratio_min=%.2f ratio_max=%.2f driven_ratio=%.2f driven_ratio_min=%.2f driven_ratio_max=%.2f "
-                "runs=%d busy_cores=%.1f load=%.1f\n",
-                program, median(ticks), median(fps), median(floorFps), median(cpu), median(floorCpu), median(drivenCpu),
-                median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(drivenRatio),
-                *std::min_element(drivenRatio.begin(), drivenRatio.end()),
-                *std::max_element(drivenRatio.begin(), drivenRatio.end()), runs, busyCores,
-                0.5 * (loadBefore + loadAverage()));
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     run.mainStart = monotonicSeconds();
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s PROGRAM [SECONDS [display|running]] | --floor PROGRAM [SECONDS [RUNS]] | --list\n",
+                     "usage: %s PROGRAM [SECONDS [display|running]] | --list\n",
                      argv[0]);
         return 2;
     }
     if (std::strcmp(argv[1], "--list") == 0) {
         forEachFamily([](auto family) {
+            const bool particles = std::is_same_v<decltype(family), ParticleFamily>;
             for (const auto &build : decltype(family)::builds)
-                std::printf("%s\n", build.program);
+                std::printf("%s %s\n", build.program, particles ? "particles" : "waves");
         });
         return 0;
-    }
-    if (std::strcmp(argv[1], "--floor") == 0 && argc > 2) {
-        const double seconds = argc > 3 ? std::atof(argv[3]) : 5.0;
-        const int runs = argc > 4 ? std::atoi(argv[4]) : 4;
-        if (!(seconds > 0.0) || runs < 1)
-            return 2;
-        int status = 2;
-        if (visitBuild(argv[2], [&](auto family, const auto &) {
-                const bool particles = std::is_same_v<decltype(family), ParticleFamily>;
-                status = compareWithFloor(argv[2], particles ? KESTREL_PARTICLE_FLOOR : KESTREL_WAVES_FLOOR,
-                                          seconds, runs);
-            }))
-            return status;
-        std::fprintf(stderr, "%s: unknown program %s\n", argv[0], argv[2]);
-        return 2;
     }
     if (!preloadRefreshLibrary(argv))
         return 2;

@@ -1,22 +1,5 @@
-"""Prints the floor comparison (key=value lines of kestrel_liverate --floor)
-as a table and writes it into the README between its two floor-table marks.
-
-Usage: floor_table.py FLOOR_TXT README_MD CORES
-"""
-import sys
-
-BEGIN = "<!-- floor table: written by scripts/bench.sh -->"
-END = "<!-- end of floor table -->"
-
-
-def read(path):
-    rows = []
-    with open(path) as lines:
-        for line in lines:
-            fields = line.split()
-            if fields:
-                rows.append((fields[0], dict(f.split("=", 1) for f in fields[1:])))
-    return rows
+"""The floor comparison (scripts/bench.py's rows: a build and its figures)
+as a Markdown table."""
 
 
 def table(rows, cores):
@@ -34,20 +17,3 @@ def table(rows, cores):
     out.append(f"Medians of {runs} runs of each, program and floor back to back; "
                "load: the one-minute load average during the runs.")
     return "\n".join(out)
-
-
-def main():
-    rows = read(sys.argv[1])
-    text = table(rows, sys.argv[3])
-    print(text)
-    with open(sys.argv[2]) as readme:
-        content = readme.read()
-    if BEGIN not in content or END not in content:
-        sys.exit("README has no floor-table marks")
-    head, rest = content.split(BEGIN, 1)
-    _, tail = rest.split(END, 1)
-    with open(sys.argv[2], "w") as readme:
-        readme.write(head + BEGIN + "\n" + text + "\n" + END + tail)
-
-
-main()

@@ -11,6 +11,12 @@
 // under Xvfb never waits and lists none of them (its SGI call even ends the
 // program with an X error).
 //
+// Every function here is also what dlsym and glXGetProcAddress(ARB) hand out
+// for its name: Wine opens libGL itself, takes a few GLX functions with
+// dlsym on that handle (which a preloaded library would not be asked for)
+// and every other one, the extension strings and swaps included, from
+// glXGetProcAddressARB.
+//
 // Which of them the display offers is the environment's to say, as lists of
 // names that take the place of every swap-control name in the real answers:
 //   KESTREL_FAKE_GLX_SCREEN  glXQueryExtensionsString, what the screen has
@@ -49,9 +55,20 @@ namespace {
 using SwapBuffers = void (*)(Display *, GLXDrawable);
 using GetProcAddress = __GLXextFuncPtr (*)(const GLubyte *);
 
+// dlsym as the C library has it, past the one below.
+using Dlsym = void *(*)(void *, const char *);
+Dlsym realDlsym() {
+    static const Dlsym real = [] {
+        for (const char *version : {"GLIBC_2.34", "GLIBC_2.2.5"})
+            if (void *found = dlvsym(RTLD_NEXT, "dlsym", version)) return reinterpret_cast<Dlsym>(found);
+        return static_cast<Dlsym>(nullptr);
+    }();
+    return real;
+}
+
 template <class Function>
 Function realSymbol(const char *name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    return reinterpret_cast<Function>(realDlsym()(RTLD_NEXT, name));
 }
 
 // Intervals set per drawable; a handful of drawables is all a program has.
@@ -203,18 +220,44 @@ int glXSwapIntervalSGI(int interval) {
     return take("SGI", "GLX_SGI_swap_control", drawable, interval, interval > 0) ? 0 : GLX_BAD_VALUE;
 }
 
+// The functions above by their names; null for any other name.
+static __GLXextFuncPtr ownFunction(const char *name);
+
 static __GLXextFuncPtr wrapped(const GLubyte *name, const char *realName) {
-    const char *text = reinterpret_cast<const char *>(name);
-    if (std::strcmp(text, "glXSwapBuffers") == 0) return reinterpret_cast<__GLXextFuncPtr>(glXSwapBuffers);
-    if (std::strcmp(text, "glXSwapIntervalEXT") == 0) return reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalEXT);
-    if (std::strcmp(text, "glXSwapIntervalMESA") == 0)
-        return reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalMESA);
-    if (std::strcmp(text, "glXSwapIntervalSGI") == 0) return reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalSGI);
+    if (__GLXextFuncPtr own = ownFunction(reinterpret_cast<const char *>(name))) return own;
     const GetProcAddress real = realSymbol<GetProcAddress>(realName);
     return real ? real(name) : nullptr;
 }
 
 __GLXextFuncPtr glXGetProcAddressARB(const GLubyte *name) { return wrapped(name, "glXGetProcAddressARB"); }
 __GLXextFuncPtr glXGetProcAddress(const GLubyte *name) { return wrapped(name, "glXGetProcAddress"); }
+
+static __GLXextFuncPtr ownFunction(const char *name) {
+    struct Own {
+        const char *name;
+        __GLXextFuncPtr function;
+    };
+    static const Own own[] = {
+        {"glXQueryExtensionsString", reinterpret_cast<__GLXextFuncPtr>(glXQueryExtensionsString)},
+        {"glXGetClientString", reinterpret_cast<__GLXextFuncPtr>(glXGetClientString)},
+        {"glXSwapBuffers", reinterpret_cast<__GLXextFuncPtr>(glXSwapBuffers)},
+        {"glXSwapIntervalEXT", reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalEXT)},
+        {"glXSwapIntervalMESA", reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalMESA)},
+        {"glXSwapIntervalSGI", reinterpret_cast<__GLXextFuncPtr>(glXSwapIntervalSGI)},
+        {"glXGetProcAddressARB", reinterpret_cast<__GLXextFuncPtr>(glXGetProcAddressARB)},
+        {"glXGetProcAddress", reinterpret_cast<__GLXextFuncPtr>(glXGetProcAddress)},
+    };
+    for (const Own &entry : own)
+        if (std::strcmp(name, entry.name) == 0) return entry.function;
+    return nullptr;
+}
+
+// Lookups past RTLD_NEXT go on untouched: that is how this library itself
+// finds the real functions.
+void *dlsym(void *handle, const char *name) {
+    if (handle != RTLD_NEXT)
+        if (__GLXextFuncPtr own = ownFunction(name)) return reinterpret_cast<void *>(own);
+    return realDlsym()(handle, name);
+}
 
 }  // extern "C"

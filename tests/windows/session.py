@@ -8,6 +8,12 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  hold       p held down for uneven lengths starts and stops the simulation
+             once a hold; a held arrow key still pans on its repeats
+  swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
+             names the emulation, tests/display/RefreshWait.cpp, built for
+             the host): every swap after the first frame at interval 0, set
+             through WGL_EXT_swap_control
   nodisplay  without a display: status 1, the help lines alone on stdout,
              nothing on stderr
   rate       PATH is kestrel_tickrate.exe, --program names the build: p,
@@ -28,6 +34,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 import numpy
@@ -37,6 +44,15 @@ import winelib
 from winelib import wait_for
 
 HELD_STILL_SECONDS = 1.5  # a paused scene stays the same over this span
+# How long p is held each time, in seconds. X repeats a held key from 660 ms
+# on under Xvfb, and Windows hands each repeat on as a key press: 1.5 s gives
+# 23 presses, 1.56 s gives 24, 1.62 s 26. A program that toggled on each
+# press would look right after an odd count, so the lengths differ.
+HOLDS = (1.5, 1.56, 1.62, 1.2)
+
+# The judge of what a program asked of a display that waits for its refresh.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+import swaps  # noqa: E402
 
 
 def program_name(exe):
@@ -46,12 +62,12 @@ def program_name(exe):
 class Program:
     """A program started under Wine, its output in files."""
 
-    def __init__(self, wine, display, command, work):
+    def __init__(self, wine, display, command, work, extra_env=None):
         self.out_path = os.path.join(work, "stdout.txt")
         self.err_path = os.path.join(work, "stderr.txt")
         self.out = open(self.out_path, "w")
         self.err = open(self.err_path, "w")
-        self.process = wine.popen(command, display, self.out, self.err)
+        self.process = wine.popen(command, display, self.out, self.err, extra_env)
 
     def wait_exit(self):
         try:
@@ -111,6 +127,17 @@ class Viewer:
     def key(self, key):
         self.display.tool("xdotool", "key", "--window", str(self.window), key)
 
+    def hold_key(self, key, seconds):
+        """Holds key down for seconds, as a user would: through XTEST to the
+        focused window, so that the X server repeats it (a key sent to a
+        window is never repeated)."""
+        self.display.tool("xdotool", "windowactivate", "--sync", str(self.window))
+        self.display.tool("xdotool", "keydown", key)
+        try:
+            time.sleep(seconds)  # the length of the hold is the input, not a wait
+        finally:
+            self.display.tool("xdotool", "keyup", key)
+
     def wait_scene(self, what, condition):
         """The first capture that meets condition."""
         def met():
@@ -155,11 +182,11 @@ def check_decoration(display, viewer, work):
 
 
 @contextlib.contextmanager
-def opened(wine, command, title, work):
+def opened(wine, command, title, work, extra_env=None):
     """A display, the program on it and its viewer once the scene is drawn;
     the program is ended on the way out if it still runs."""
     with winelib.Display() as display:
-        program = Program(wine, display.name, command, work)
+        program = Program(wine, display.name, command, work, extra_env)
         try:
             viewer = Viewer(display, title, work, program)
             viewer.wait_scene("the scene drawn", drawn)
@@ -241,6 +268,68 @@ def scenario_menu(wine, exe, work):
         viewer.key("Escape")
 
 
+def scenario_hold(wine, exe, work):
+    """Each hold of p reaches the scene as one press, whatever number of
+    repeats X makes of it; the repeats of an arrow key still reach the
+    viewer."""
+    title = program_name(exe)
+    with opened(wine, [exe], title, work) as (display, program, viewer):
+        still = hold_still(viewer, "before the first hold")
+        running = False
+        for number, seconds in enumerate(HOLDS, 1):
+            viewer.hold_key("p", seconds)
+            running = not running
+            when = f"after hold {number} of p ({seconds} s)"
+            if running:
+                released = viewer.scene()
+                viewer.wait_scene(f"the scene to move {when}", lambda s: differ(s, released))
+            else:
+                still = hold_still(viewer, when)
+            print(f"{title}: hold {number} of p, {seconds} s: {'running' if running else 'paused'}")
+        assert not running, "HOLDS must end paused, for the arrow key below"
+
+        # The press pans once; only a repeat can pan again while the key is
+        # held and the simulation paused.
+        display.tool("xdotool", "windowactivate", "--sync", str(viewer.window))
+        display.tool("xdotool", "keydown", "Left")
+        try:
+            pressed = viewer.wait_scene("the press of Left to pan", lambda s: differ(s, still))
+            viewer.wait_scene("a repeat of the held Left to pan on", lambda s: differ(s, pressed))
+        finally:
+            display.tool("xdotool", "keyup", "Left")
+        print(f"{title}: a held Left pans on its repeats")
+
+
+def scenario_swaps(wine, exe, work, preload):
+    """The program runs on a display whose swaps wait for a 60 Hz refresh,
+    as many Windows drivers' do by default; it must ask for swaps that do
+    not wait, with its GL context current, through WGL_EXT_swap_control
+    (which Wine passes on as glXSwapIntervalEXT)."""
+    title = program_name(exe)
+    log = os.path.join(work, "swaps.log")
+    emulation = {"LD_PRELOAD": preload, "KESTREL_FAKE_REFRESH_HZ": "60", "KESTREL_SWAP_LOG": log}
+    with opened(wine, [exe], title, work, emulation) as (_, program, viewer):
+        at_rest = hold_still(viewer, "before p")
+        viewer.key("p")
+        viewer.wait_scene("the scene to move after p", lambda s: differ(s, at_rest))
+        # Some frames of the running simulation, whatever the machine's pace.
+        wait_for("30 swaps after p", lambda: len(swaps.read_log(log)[0]) >= 30)
+        viewer.key("e")
+        status = program.wait_exit()
+        assert status == 0, f"e: exit status {status}"
+    drawn_swaps, calls = swaps.read_log(log)
+    later = swaps.after_first_frame(drawn_swaps)
+    print(f"{title}: {len(drawn_swaps)} swaps; interval calls: "
+          + (", ".join(f"{c['entry']}({c['value']}) {c['verdict']}" for c in calls) or "none"))
+    found = swaps.faults(drawn_swaps, calls)
+    not_ext = [swap for swap in later if swap["set_by"] != "EXT"]
+    if not_ext:
+        found.append(f"{len(not_ext)} of {len(later)} swaps after the first frame ran at an interval "
+                     f"not set through EXT (first: set by {not_ext[0]['set_by']})")
+    assert not found, "; ".join(found)
+    print(f"{title}: every swap after the first frame at interval 0, set through EXT")
+
+
 def scenario_nodisplay(wine, exe, work):
     title = program_name(exe)
     result = wine.run([exe], display=None, timeout=winelib.DEADLINE)
@@ -302,7 +391,9 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
-    parser.add_argument("scenario", choices=["session", "close", "menu", "nodisplay", "rate", "zip"])
+    parser.add_argument("--preload")
+    parser.add_argument("scenario",
+                        choices=["session", "close", "menu", "hold", "swaps", "nodisplay", "rate", "zip"])
     options = parser.parse_args()
     wine = winelib.Wine(options.prefix)
     with tempfile.TemporaryDirectory(prefix="kestrel-session-") as work:
@@ -311,6 +402,8 @@ def main():
                 scenario_zip(wine, options.exe, work, options.program, options.contents)
             elif options.scenario == "rate":
                 scenario_rate(wine, options.exe, work, options.program)
+            elif options.scenario == "swaps":
+                scenario_swaps(wine, options.exe, work, options.preload)
             else:
                 globals()[f"scenario_{options.scenario}"](wine, options.exe, work)
         except AssertionError as failure:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs Windows executables under Wine in a private prefix.
 
-    wine.py --prefix DIR start          make the prefix, start its wineserver
+    wine.py --prefix DIR start [--log-pixels N]
+                                        make the prefix, start its wineserver;
+                                        N: the desktop's DPI (144 = 150 %)
     wine.py --prefix DIR stop           end that wineserver
     wine.py --prefix DIR run [--no-display] EXE [ARGS...]
                                         run EXE, exit with its status
@@ -21,7 +23,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
     commands = parser.add_subparsers(dest="command", required=True)
-    commands.add_parser("start")
+    start = commands.add_parser("start")
+    start.add_argument("--log-pixels", type=int)
     commands.add_parser("stop")
     run = commands.add_parser("run")
     run.add_argument("--no-display", action="store_true")
@@ -31,7 +34,7 @@ def main():
 
     wine = winelib.Wine(options.prefix)
     if options.command == "start":
-        wine.start()
+        wine.start(log_pixels=options.log_pixels)
     elif options.command == "stop":
         wine.stop()
     else:

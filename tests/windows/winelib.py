@@ -50,7 +50,7 @@ class Wine:
     def __init__(self, prefix):
         self.prefix = os.path.abspath(prefix)
 
-    def environment(self, display=None):
+    def environment(self, display=None, extra=None):
         env = dict(os.environ)
         env["WINEPREFIX"] = self.prefix
         env["WINEDEBUG"] = "-all"
@@ -60,9 +60,10 @@ class Wine:
         env.pop("WAYLAND_DISPLAY", None)
         if display:
             env["DISPLAY"] = display
+        env.update(extra or {})
         return env
 
-    def start(self):
+    def start(self, log_pixels=None):
         os.makedirs(self.prefix, exist_ok=True)
         # Persistent, so that each program starts on a warm server; should
         # stop never come, it ends itself five minutes after its last client.
@@ -76,6 +77,16 @@ class Wine:
         # wineboot can return before the registry is written out.
         wait_for("the Wine prefix's registry", lambda: os.path.exists(
             os.path.join(self.prefix, "system.reg")), deadline=600)
+        if log_pixels:
+            self.set_log_pixels(log_pixels)
+
+    def set_log_pixels(self, dots_per_inch):
+        """The desktop's scale, as Wine 8 reads it: 96 is 100 %, 144 is 150 %.
+        Programs started afterwards take it."""
+        subprocess.run([wine64(), "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dots_per_inch), "/f"], env=self.environment(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=DEADLINE,
+                       check=True)
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), stdout=subprocess.DEVNULL,
@@ -92,8 +103,8 @@ class Wine:
             return subprocess.CompletedProcess(process.args, process.returncode, out.read(),
                                                err.read())
 
-    def popen(self, command, display, out, err):
-        return subprocess.Popen([wine64(), *command], env=self.environment(display),
+    def popen(self, command, display, out, err, extra_env=None):
+        return subprocess.Popen([wine64(), *command], env=self.environment(display, extra_env),
                                 stdout=out, stderr=err)
 
 
