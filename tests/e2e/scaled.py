@@ -34,8 +34,8 @@ POINT = (220, 180)
 # there; a position scaled once too often or too seldom lands tens of
 # pixels away.
 MENU_POINT = (60, 40)
-# Display pixels from the pointer to the menu's top left, unscaled: Qt
-# opens it two pixels below and right of where it is asked.
+# Display pixels from the pointer to the menu's top left, unscaled: it
+# opens two pixels below and right of the pointer (measured).
 MENU_REACH = 4
 MENU_ROUNDING = 1.5  # logical pixels
 MENU_DEADLINE = 30  # seconds for the menu to open or to close
