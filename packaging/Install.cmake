@@ -44,6 +44,7 @@ function(kestrel_install_family icon description)
   endforeach()
   foreach(program IN LISTS ARGN)
     set(summary "${description}: ${KESTREL_SUMMARY_${program}}")
+    set(KESTREL_COMMENT_${program} "${summary}" PARENT_SCOPE)
     configure_file("${kestrel_packaging}/program.desktop.in" "${kestrel_staged}/${program}.desktop" @ONLY)
     configure_file("${kestrel_packaging}/program.1.in" "${kestrel_staged}/${program}.1" @ONLY)
     install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -67,13 +68,13 @@ set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VERSION "${KESTREL_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${KESTREL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive physics demos on the Coin 3D scene graph")
-# One line a program, from the same summaries as the menu entries; the extra
-# space keeps Debian's tools from filling those lines into one paragraph.
+# One line a program, the text of its menu entry's Comment; the extra space
+# keeps Debian's tools from filling those lines into one paragraph.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Each program opens an examiner viewer onto a simulation advanced by a\n"
        "timer; the keys p, r and e start and stop it, restart it and exit.\n\n")
 foreach(program IN LISTS KESTREL_PARTICLE_PROGRAMS KESTREL_WAVES_PROGRAMS)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION " ${program}: ${KESTREL_SUMMARY_${program}}\n")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION " ${program}: ${KESTREL_COMMENT_${program}}\n")
 endforeach()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

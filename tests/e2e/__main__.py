@@ -10,7 +10,8 @@
              viewer comes back to its layout, p and r still answer, e exits 0
   scaled2    on a desktop scaled by 2 per screen, or by 1.5 globally, the
   scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
-             Home brings back the start view
+             Home brings back the start view; a right-click opens the popup
+             menu at the pointer
   wayland    under weston with Xwayland and Qt asked for its wayland
              platform: drawn, p runs, e exits 0; without DISPLAY status 1
 

@@ -7,9 +7,12 @@ both draw the same random scene. Both runs take the same steps, given in
 device-independent pixels: rest, a seek (s, then a click), a mouse drag, a
 wheel turn, each followed by Home. After each step the scaled window, shrunk
 to the unscaled window's size, must show the unscaled picture in the
-drawing area, and Home must bring back the start picture.
+drawing area, and Home must bring back the start picture. Then a right-click
+in the drawing area opens the viewer's popup menu: its window must appear at
+the pointer, as far from it unscaled as scaled once the ratio is taken out.
 """
 import os
+import time
 
 from . import pictures
 from .layout import VIEWER
@@ -26,6 +29,66 @@ LARGE_SCREEN = "1600x1200x24"
 RMSE_LIMIT = 0.075
 # Where the seek, the drag and the wheel turn start, in the drawing area.
 POINT = (220, 180)
+# Where the popup menu is opened: near the drawing area's top left, so that
+# the menu fits below and right of the pointer and Qt does not move it
+# there; a position scaled once too often or too seldom lands tens of
+# pixels away.
+MENU_POINT = (60, 40)
+# Display pixels from the pointer to the menu's top left, unscaled: it
+# opens two pixels below and right of the pointer (measured).
+MENU_REACH = 4
+MENU_ROUNDING = 1.5  # logical pixels
+MENU_DEADLINE = 30  # seconds for the menu to open or to close
+
+
+def unmanaged_windows(run):
+    """The viewable windows of the program's process that no window manager
+    manages (a popup menu, and Qt's own off the screen): {window: (x, y)},
+    their top left corners in display pixels."""
+    windows = {}
+    for window in run.xdotool_output("search", "--onlyvisible", "--pid", run.process.pid, ""):
+        facts = run.window_facts(window)
+        if facts.get("Override Redirect State") == "yes" and facts.get("Map State") == "IsViewable":
+            windows[window] = (int(facts["Absolute upper-left X"]), int(facts["Absolute upper-left Y"]))
+    return windows
+
+
+def pointer(run):
+    """Where the pointer is, in display pixels of the screen."""
+    words = dict(word.split("=", 1) for word in run.xdotool_output("getmouselocation", "--shell") if "=" in word)
+    return (int(words.get("X", -1)), int(words.get("Y", -1)))
+
+
+def wait_for_menus(run, others, done):
+    """The unmanaged windows but others, once done(them) holds or the
+    deadline has passed."""
+    end = time.monotonic() + MENU_DEADLINE
+    while True:
+        menus = {window: corner for window, corner in unmanaged_windows(run).items() if window not in others}
+        if done(menus) or time.monotonic() > end:
+            return menus
+        time.sleep(0.05)
+
+
+def open_menu(run, name, ratio):
+    """Opens the popup menu with a right-click at MENU_POINT and closes it
+    with Escape; returns the menu's offset from the pointer in display
+    pixels."""
+    before = unmanaged_windows(run)
+    x, y = VIEWER.in_drawing_area(*MENU_POINT)
+    run.input.move_to(run.window, x * ratio, y * ratio)
+    at = pointer(run)
+    run.input.click(3)
+    menus = wait_for_menus(run, before, lambda menus: menus)
+    run.require(len(menus) == 1, f"{name}: a right-click in the drawing area opens one popup menu within "
+                f"{MENU_DEADLINE} s", lambda: f"menus {menus}; pointer at {at}\n{run.report()}")
+    corner = next(iter(menus.values()))
+    offset = (corner[0] - at[0], corner[1] - at[1])
+    run.note(f"{name}: pointer at {at}, popup menu's top left at {corner}: {offset} display pixels from it")
+    run.input.key("Escape")
+    left = wait_for_menus(run, before, lambda menus: not menus)
+    run.require(not left, f"{name}: Escape closes the popup menu within {MENU_DEADLINE} s", str(left))
+    return offset
 
 
 def take_steps(run, name, ratio, changes):
@@ -64,6 +127,8 @@ def take_steps(run, name, ratio, changes):
         point_at(*POINT)
         run.input.click(4)
         check_step("wheel")
+    with run.step(f"{name}: a right-click opens the popup menu at the pointer"):
+        taken["menu offset"] = open_menu(run, name, ratio)
     with run.step(f"{name}: e exits"):
         run.input.key("e")
         run.check_exit(0)
@@ -94,3 +159,16 @@ def scaled(run):
             run.expect(rmse <= RMSE_LIMIT, f"the scaled picture is the unscaled one (RMSE at most {RMSE_LIMIT})",
                        f"RMSE {rmse:.4f}; pictures {run.keep(unscaled[step], 'unscaled.' + step)} and "
                        f"{run.keep(scaled_run[step], 'scaled.' + step)}")
+    with run.step("the popup menu at the pointer, scaled as unscaled"):
+        plain = unscaled["menu offset"]
+        run.expect(all(0 <= d <= MENU_REACH for d in plain),
+                   f"unscaled, the menu's top left is at most {MENU_REACH} pixels below and right of the pointer",
+                   f"{plain} display pixels from it")
+        offset = scaled_run["menu offset"]
+        # The click's position, the drawing area's and the menu's are each
+        # rounded to whole logical pixels on the way.
+        run.expect(all(abs(d / ratio - p) <= MENU_ROUNDING for d, p in zip(offset, plain)),
+                   f"{scaling}: the menu is as far from the pointer as unscaled, in logical pixels "
+                   f"(to {MENU_ROUNDING})",
+                   f"{offset} display pixels from it, {tuple(round(d / ratio, 2) for d in offset)} logical; "
+                   f"unscaled {plain}")

@@ -8,8 +8,9 @@
 # dependencies computed from the binaries (Coin and SoQt among them); what
 # the package says of each program against the build tables (text.py: each
 # row's summary in its menu entry, manual page and the package description;
-# each manual page's section); the copyright file carrying the project's
-# licence; and no error from lintian.
+# one description and one icon a family, each family its own, and only the
+# families' icons installed; each manual page's section); the copyright file
+# carrying the project's licence; and no error from lintian.
 #
 # Usage: contents.sh BUILD_DIR "ICON_SIZES" TABLE_HEADER... -- PROGRAM...
 #        (CPACK: the cpack to use)

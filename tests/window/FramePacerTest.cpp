@@ -11,6 +11,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
@@ -62,6 +63,24 @@ std::vector<double> busyTicks(double from, double interval, int count, unsigned 
         if (ticks.empty() || at > ticks.back()) ticks.push_back(at);
     }
     return ticks;
+}
+
+// The longest time without a tick from `from` on.
+double largestGap(double from, const std::vector<double> &ticks) {
+    double gap = 0.0, last = from;
+    for (double tick : ticks) {
+        gap = std::max(gap, tick - last);
+        last = tick;
+    }
+    return gap;
+}
+
+double medianInterval(const std::vector<double> &times) {
+    if (times.size() < 2) return std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> intervals;
+    for (size_t i = 1; i < times.size(); ++i) intervals.push_back(times[i] - times[i - 1]);
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    return intervals[intervals.size() / 2];
 }
 
 // A pacer for a 60 Hz screen. A frame held back is drawn when the pacer's
@@ -158,6 +177,16 @@ TEST_F(FramePacerTest, AFrameInEveryRefreshPeriodWithAChangeAndNoMore) {
                                   << (held.empty() ? 0.0 : 1000.0 * held[0]) << " ms); " << frames.size()
                                   << " frames in " << seconds << " s at " << 1.0 / period << " Hz";
         EXPECT_LE(frames.size(), seconds / period + 1) << "more frames than the screen shows";
+        // A world that changes in every refresh period gets a frame in each:
+        // frames kept on the grid of refresh periods, not drifting to a
+        // longer interval (each a period after the last one was drawn).
+        if (largestGap(start, ticks) < period) {
+            EXPECT_GE(frames.size(), seconds / period - 1)
+                << std::fixed << std::setprecision(2) << "fewer frames than the screen shows, " << frames.size()
+                << " in " << seconds << " s at " << 1.0 / period << " Hz, while the world changes faster: median "
+                << "interval " << 1000.0 * medianInterval(frames) << " ms, the refresh period "
+                << 1000.0 * period << " ms";
+        }
     }
 }
 

@@ -148,6 +148,10 @@ TEST_F(ShownViewer, FollowsTheWindowWhateverSizeAResizeEventCarries) {
         {"a size larger than the window", {560, 420}, {900, 700}},
         {"the size before the last real resize", {620, 470}, {500, 390}},
         {"a larger size before a shrink", {360, 300}, {620, 470}},
+        // One side alone stale: a filter that compares one side, or asks
+        // both to differ, passes these on.
+        {"the height of a smaller size", {620, 470}, {620, 390}},
+        {"the width of a larger size", {500, 420}, {560, 420}},
     };
     for (const StaleResize &c : cases) {
         SCOPED_TRACE(c.name);
