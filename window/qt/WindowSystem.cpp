@@ -1,4 +1,4 @@
-#include "window/WindowSystem.h"
+#include "window/SensorDriverState.h"
 
 #include "window/qt/SensorQueue.h"
 #include "window/qt/TopLevelWindow.h"
@@ -40,13 +40,6 @@ static bool displayHasGlx() {
     return usable;
 }
 
-static SensorDriver requestedDriver = SensorDriver::windowLayer;
-static SensorDriver driverInForce = SensorDriver::none;
-
-void WindowSystem::requestSensorDriver(SensorDriver driver) { requestedDriver = driver; }
-
-SensorDriver WindowSystem::sensorDriver() { return driverInForce; }
-
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!displayHasGlx()) return nullptr;
     // SoQt draws through Qt's QGLWidget, which paints on Qt's xcb platform
@@ -61,14 +54,14 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     QWidget *widget = SoQt::init(argumentCount, arguments, appName, "SoQt");
     if (!widget) return nullptr;
     const QByteArray title = QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit();
-    driverInForce = SensorDriver::binding;
-    if (requestedDriver == SensorDriver::windowLayer) {
+    sensorDriverState::inForce = SensorDriver::binding;
+    if (sensorDriverState::requested == SensorDriver::windowLayer) {
         // SoQt's driver costs CPU, not ticks: the program runs on, and the
         // user is told once, here, why it is busier than it should be.
         if (const char *failure = SensorQueue::drive())
             std::fprintf(stderr, "%s: %s\n", title.constData(), failure);
         else
-            driverInForce = SensorDriver::windowLayer;
+            sensorDriverState::inForce = SensorDriver::windowLayer;
     }
     return new TopLevelWindow{widget, title};
 }

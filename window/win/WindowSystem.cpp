@@ -1,4 +1,4 @@
-#include "window/WindowSystem.h"
+#include "window/SensorDriverState.h"
 
 #include "window/win/SensorLoop.h"
 #include "window/win/TopLevelWindow.h"
@@ -55,13 +55,6 @@ static std::string programName(const char *path) {
     return name;
 }
 
-static SensorDriver requestedDriver = SensorDriver::windowLayer;
-static SensorDriver driverInForce = SensorDriver::none;
-
-void WindowSystem::requestSensorDriver(SensorDriver driver) { requestedDriver = driver; }
-
-SensorDriver WindowSystem::sensorDriver() { return driverInForce; }
-
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!openGlWindowPossible()) return nullptr;
     const std::string title = programName(appName);
@@ -71,8 +64,8 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
     // timer stepped about 75 times a second (measured under Wine). mainLoop
     // below drives them.
-    driverInForce = requestedDriver;
-    if (driverInForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
+    sensorDriverState::inForce = sensorDriverState::requested;
+    if (sensorDriverState::inForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
     return new TopLevelWindow{window, title};
 }
 
@@ -147,7 +140,7 @@ struct MessageLoop {
 };
 
 void WindowSystem::mainLoop() {
-    if (driverInForce != SensorDriver::windowLayer) {
+    if (sensorDriverState::inForce != SensorDriver::windowLayer) {
         SoWin::mainLoop();
         return;
     }
