@@ -10,6 +10,8 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include "particles/PairSum.h"
+
 namespace {
 
 constexpr float kParticleMass = 5.0f;     // mass units
@@ -118,27 +120,26 @@ unsigned ParticleSystem::cellIndex(const Particle &p) const {
 }
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {
-    const std::vector<Particle *> &cell = cells[cellIndex(p)];
-    SbVec3f sum(0.0f, 0.0f, 0.0f);
-    for (const Particle *q : cell) {
-        const SbVec3f d = p.position - q->position;
-        const float r = d.length();
-        if (!(r > 0.0f))  // coincident (or NaN): no direction to push along
-            continue;
-        const float r2 = r * r;
-        const float r4 = r2 * r2;
-        const float a = 1.0f / r4;
-        const float c = a - 1.0f / r2;
-        const float f = c / r;
-        sum = sum + d * f;
+    PairSum pairs(p.position);
+    PairSum::Block block;
+    int filled = 0;
+    for (const Particle *q : cells[cellIndex(p)]) {
+        block.set(filled, q->position);
+        if (++filled == PairSum::kBlock) {
+            pairs.add(block, filled);
+            filled = 0;
+        }
     }
-    return sum;
+    pairs.add(block, filled);
+    return pairs.total();
 }
 
-SbVec3f ParticleSystem::totalForce(const Particle &p) const {
+SbVec3f ParticleSystem::totalForce(const Particle &p) const { return totalForce(p, pairForce(p)); }
+
+SbVec3f ParticleSystem::totalForce(const Particle &p, const SbVec3f &pairs) const {
     const SbVec3f gravity(0.0f, 0.0f, -kGravity * p.mass);
     const SbVec3f damping = -kDamping * p.velocity;
-    SbVec3f total = gravity + damping + pairForce(p);
+    SbVec3f total = gravity + damping + pairs;
     const float length = total.length();
     const float weight = gravity.length();
     // An infinite or NaN length: a near-coincident pair overflowed (a term,

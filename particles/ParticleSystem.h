@@ -30,6 +30,9 @@ public:
     // in double and stays finite, limited to twice the weight.
     SbVec3f pairForce(const Particle &p) const;
     SbVec3f totalForce(const Particle &p) const;
+    // The same from a pair force already summed over p's cell, as the step
+    // sums it while it takes p out of that list.
+    SbVec3f totalForce(const Particle &p, const SbVec3f &pairs) const;
     SoSeparator *buildScene();  // reference count zero on return
 
     // Brackets the moves of one step. In between, a changed translation
