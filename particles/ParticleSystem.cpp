@@ -10,7 +10,7 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
-#include "particles/PairSum.h"
+#include "particles/PairTerms.h"
 
 namespace {
 
@@ -120,18 +120,8 @@ unsigned ParticleSystem::cellIndex(const Particle &p) const {
 }
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {
-    PairSum pairs(p.position);
-    PairSum::Block block;
-    int filled = 0;
-    for (const Particle *q : cells[cellIndex(p)]) {
-        block.set(filled, q->position);
-        if (++filled == PairSum::kBlock) {
-            pairs.add(block, filled);
-            filled = 0;
-        }
-    }
-    pairs.add(block, filled);
-    return pairs.total();
+    const std::vector<Particle *> &cell = cells[cellIndex(p)];
+    return sumPairTerms(p, cell.data(), cell.size());
 }
 
 SbVec3f ParticleSystem::totalForce(const Particle &p) const { return totalForce(p, pairForce(p)); }

@@ -30,8 +30,8 @@ public:
     // in double and stays finite, limited to twice the weight.
     SbVec3f pairForce(const Particle &p) const;
     SbVec3f totalForce(const Particle &p) const;
-    // The same from a pair force already summed over p's cell, as the step
-    // sums it while it takes p out of that list.
+    // The same from p's pair force, summed already by the step as it takes
+    // p out of its list.
     SbVec3f totalForce(const Particle &p, const SbVec3f &pairs) const;
     SoSeparator *buildScene();  // reference count zero on return
 

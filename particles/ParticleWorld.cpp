@@ -7,7 +7,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
 
-#include "particles/PairSum.h"
+#include "particles/PairTerms.h"
 #include "particles/ParticleBox.h"
 #include "particles/ParticleSystem.h"
 
@@ -20,35 +20,6 @@ constexpr float kBoxHeight = 5.0f;  // scene units, drawn walls
 constexpr float kStartXMin = -2.5f, kStartXMax = 2.5f;
 constexpr float kStartYMin = -2.5f, kStartYMax = 2.5f;
 constexpr float kStartZMin = 5.0f, kStartZMax = 10.0f;
-
-// Removes every entry equal to p, adds the position of every entry left to
-// p's pair sum and tells whether the entries left hold a run of equal
-// neighbours, all in one pass over the list.
-bool removeEvery(std::vector<Particle *> &cell, const Particle *p, PairSum &pairs) {
-    std::size_t kept = 0;
-    bool run = false;
-    const Particle *previous = nullptr;
-    PairSum::Block block;
-    int filled = 0;
-    Particle **entries = cell.data();
-    const std::size_t count = cell.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Particle *q = entries[i];
-        if (q == p)
-            continue;
-        run |= q == previous;
-        previous = q;
-        entries[kept++] = q;
-        block.set(filled, q->position);
-        if (++filled == PairSum::kBlock) {
-            pairs.add(block, filled);
-            filled = 0;
-        }
-    }
-    pairs.add(block, filled);
-    cell.resize(kept);
-    return run;
-}
 
 }  // namespace
 
@@ -74,9 +45,9 @@ void ParticleWorld::step(float dt) {
         // Finds nothing when the centroid has moved the particle to another
         // cell since it was filed; that entry is then left behind.
         std::vector<Particle *> &from = system.cells[system.cellIndex(*p)];
-        PairSum pairs(p->position);
-        const bool fromHasRun = removeEvery(from, p, pairs);
-        p->force = system.totalForce(*p, pairs.total());
+        bool fromHasRun = false;
+        const SbVec3f pairs = removeAndSumPairTerms(from, *p, fromHasRun);
+        p->force = system.totalForce(*p, pairs);
         p->velocity = p->velocity + (dt / p->mass) * p->force;
         p->position = p->position + dt * p->velocity;
         sum = sum + p->position;
