@@ -144,12 +144,14 @@ SbVec3f ParticleSystem::totalForce(const Particle &p, const SbVec3f &pairs) cons
 }
 
 SoSeparator *ParticleSystem::buildScene() {
-    // Only the latest scene is brought up to date in one notification; an
-    // earlier one keeps being notified translation by translation.
     separators.clear();
     // No render caches below this root: every step moves every particle, so
     // a cache would never be drawn twice, yet each separator holding one
-    // would still try it at every frame and clear it at every step.
+    // would still try it at every frame and clear it at every step. Nor
+    // bounding-box caches in the particles' own separators, for the same
+    // reason (Coin stops using them after ten rebuilds anyway): so a
+    // translation that the step changes has no cache to clear below the
+    // root.
     SoSeparator *root = new SoSeparator;
     root->ref();
     root->renderCaching = SoSeparator::OFF;
@@ -157,6 +159,7 @@ SoSeparator *ParticleSystem::buildScene() {
         SoSeparator *particle = new SoSeparator;
         particle->ref();
         particle->renderCaching = SoSeparator::OFF;
+        particle->boundingBoxCaching = SoSeparator::OFF;
         SoComplexity *complexity = new SoComplexity;
         complexity->value = kSphereComplexity;
         complexity->type = SoComplexity::SCREEN_SPACE;
@@ -176,13 +179,13 @@ SoSeparator *ParticleSystem::buildScene() {
 }
 
 void ParticleSystem::beginMoves() {
-    for (SoSeparator *separator : separators)
-        separator->enableNotify(FALSE);
+    for (SoTranslation *translation : translations)
+        translation->translation.enableNotify(FALSE);
 }
 
 void ParticleSystem::endMoves() {
-    for (SoSeparator *separator : separators)
-        separator->enableNotify(TRUE);
+    for (SoTranslation *translation : translations)
+        translation->translation.enableNotify(TRUE);
     if (scene)
         scene->touch();
 }

@@ -36,10 +36,12 @@ public:
     SoSeparator *buildScene();  // reference count zero on return
 
     // Brackets the moves of one step. In between, a changed translation
-    // notifies its particle's separator alone, which invalidates that
-    // separator's caches; endMoves then notifies the particles' root once,
-    // which invalidates its caches and passes the news up to the viewer. Each
-    // separator on the way up would otherwise be notified once per particle.
+    // notifies nobody: the particles' separators keep no caches that it
+    // would have to clear. endMoves then notifies the particles' root once,
+    // which invalidates its caches and passes the news up to the viewer.
+    // Notified translation by translation, each separator on the way up
+    // would hear of the step once per particle. Only the latest scene built
+    // is told (buildScene is called once).
     void beginMoves();
     void endMoves();
 
