@@ -23,6 +23,11 @@ constexpr float kCellScale = 4.0f;        // scene units per unit of the cell co
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
 const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
 
+// SbVec3f::length inline: Coin takes the root of the same single-precision
+// sum of squares in double and rounds it back, which gives the correctly
+// rounded single-precision root, as std::sqrt does.
+float lengthOf(const SbVec3f &v) { return std::sqrt(v.sqrLength()); }
+
 // The total force of p, its pair terms taken in double: for a pair closer
 // than about 1e-5 a single-precision term or the length of the sum
 // overflows, yet in double every term of a pair whose single-precision
@@ -130,8 +135,8 @@ SbVec3f ParticleSystem::totalForce(const Particle &p, const SbVec3f &pairs) cons
     const SbVec3f gravity(0.0f, 0.0f, -kGravity * p.mass);
     const SbVec3f damping = -kDamping * p.velocity;
     SbVec3f total = gravity + damping + pairs;
-    const float length = total.length();
-    const float weight = gravity.length();
+    const float length = lengthOf(total);
+    const float weight = lengthOf(gravity);
     // An infinite or NaN length: a near-coincident pair overflowed (a term,
     // the sum or its length), which would leave the force NaN or, cut by an
     // infinite length, zero. Taken again in double, where it is finite.
