@@ -418,4 +418,23 @@ TEST_F(ParticleSystemForces, NearCoincidentPairPushesApartWithTheLimitedForce) {
     }
 }
 
+// The force taken again in double skips the pairs the single-precision sum
+// skips. A pair whose single-precision length rounds to 0 has a distance
+// above 0 in double, and a term there (2^304) that would outweigh all the
+// rest: it counts in neither sum.
+TEST_F(ParticleSystemForces, RetakenForceSkipsPairsTooCloseInSinglePrecision) {
+    p().position.setValue(0, 0, 0);
+    q().position.setValue(-0x1p-17f, 0, 0);  // its term 2^68: the length of the sum overflows
+    r().position.setValue(0, 0x1p-76f, 0);   // its square 2^-152 rounds to 0
+    system.cells[7] = {&q(), &r()};
+    ASSERT_EQ(system.cellIndex(p()), 7u);
+    const SbVec3f tooClose = p().position - r().position;
+    ASSERT_EQ(tooClose.length(), 0.0f);
+    ASSERT_GT(std::hypot(double(tooClose[0]), double(tooClose[1]), double(tooClose[2])), 0.0);
+    ASSERT_FALSE(std::isfinite(system.pairForce(p()).length()));
+    // Worked out separately in double: q's term (2^68 - 2^34, 0, 0) plus
+    // gravity, cut to twice the weight. Counting r turns it along -y.
+    EXPECT_TRUE(sameBits(system.totalForce(p()), SbVec3f(2 * kWeight, 0, -0x1.2cbce4p-56f)));
+}
+
 }  // namespace
