@@ -33,7 +33,9 @@ Lanes squareRoots(Lanes s) {
     return r;
 }
 
-Lanes masked(Lanes v, LaneMask keep) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep); }
+Lanes masked(Lanes v, LaneMask keep) {
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep);
+}
 
 // A term is taken in three stages, one group of four entries at a time, and
 // each stage of a group comes one group after the stage before it: while
@@ -174,7 +176,8 @@ SbVec3f removeAndSumPairTerms(std::vector<Particle *> &list, const Particle &p, 
     if (removed == 1)
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(firstRemoved));
     else if (removed > 1)
-        list.erase(std::remove(list.begin() + static_cast<std::ptrdiff_t>(firstRemoved), list.end(), &p),
+        list.erase(std::remove(list.begin() + static_cast<std::ptrdiff_t>(firstRemoved),
+                               list.end(), &p),
                    list.end());
     runLeft = run;
     return sum;
