@@ -1,7 +1,6 @@
 #include "particles/ParticleWorld.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
