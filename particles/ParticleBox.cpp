@@ -77,13 +77,18 @@ ParticleBox::ParticleBox(float width, float depth, float height)
 void ParticleBox::collide(Particle &p) const {
     if (p.previousPosition == p.position)
         return;
-    // The path of the step, made when the first surface is found passed:
-    // most calls pass none, and until then the position is still the one
-    // the step moved the particle to.
-    SbLine path;
-    bool pathMade = false;
     const float w = width / 2.0f;
     const float d = depth / 2.0f;
+    // Most calls pass no surface: that is told from the position the step
+    // left, before anything is made.
+    const SbVec3f &moved = p.position;
+    if (!(moved[0] < -w || moved[0] >= w || moved[1] < -d || moved[1] >= d || moved[2] < 0.0f))
+        return;
+    // The path of the step, made when the first surface is found passed;
+    // until then the position is still the one the step moved the particle
+    // to.
+    SbLine path;
+    bool pathMade = false;
     for (int k = 0; k < kSurfaceCount; ++k) {
         const SbVec3f &at = p.position;
         // Strict on the negative sides and the floor, inclusive on the

@@ -10,6 +10,8 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include "particles/PairTerms.h"
+
 namespace {
 
 constexpr float kParticleMass = 5.0f;     // mass units
@@ -20,6 +22,11 @@ constexpr float kForceLimitFactor = 2.0f; // total force capped at this many wei
 constexpr float kCellScale = 4.0f;        // scene units per unit of the cell coordinates
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
 const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
+
+// SbVec3f::length inline: Coin takes the root of the same single-precision
+// sum of squares in double and rounds it back, which gives the correctly
+// rounded single-precision root, as std::sqrt does.
+float lengthOf(const SbVec3f &v) { return std::sqrt(v.sqrLength()); }
 
 // The total force of p, its pair terms taken in double: for a pair closer
 // than about 1e-5 a single-precision term or the length of the sum
@@ -119,28 +126,17 @@ unsigned ParticleSystem::cellIndex(const Particle &p) const {
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {
     const std::vector<Particle *> &cell = cells[cellIndex(p)];
-    SbVec3f sum(0.0f, 0.0f, 0.0f);
-    for (const Particle *q : cell) {
-        const SbVec3f d = p.position - q->position;
-        const float r = d.length();
-        if (!(r > 0.0f))  // coincident (or NaN): no direction to push along
-            continue;
-        const float r2 = r * r;
-        const float r4 = r2 * r2;
-        const float a = 1.0f / r4;
-        const float c = a - 1.0f / r2;
-        const float f = c / r;
-        sum = sum + d * f;
-    }
-    return sum;
+    return sumPairTerms(p, cell.data(), cell.size());
 }
 
-SbVec3f ParticleSystem::totalForce(const Particle &p) const {
+SbVec3f ParticleSystem::totalForce(const Particle &p) const { return totalForce(p, pairForce(p)); }
+
+SbVec3f ParticleSystem::totalForce(const Particle &p, const SbVec3f &pairs) const {
     const SbVec3f gravity(0.0f, 0.0f, -kGravity * p.mass);
     const SbVec3f damping = -kDamping * p.velocity;
-    SbVec3f total = gravity + damping + pairForce(p);
-    const float length = total.length();
-    const float weight = gravity.length();
+    SbVec3f total = gravity + damping + pairs;
+    const float length = lengthOf(total);
+    const float weight = lengthOf(gravity);
     // An infinite or NaN length: a near-coincident pair overflowed (a term,
     // the sum or its length), which would leave the force NaN or, cut by an
     // infinite length, zero. Taken again in double, where it is finite.
@@ -153,12 +149,14 @@ SbVec3f ParticleSystem::totalForce(const Particle &p) const {
 }
 
 SoSeparator *ParticleSystem::buildScene() {
-    // Only the latest scene is brought up to date in one notification; an
-    // earlier one keeps being notified translation by translation.
     separators.clear();
     // No render caches below this root: every step moves every particle, so
     // a cache would never be drawn twice, yet each separator holding one
-    // would still try it at every frame and clear it at every step.
+    // would still try it at every frame and clear it at every step. Nor
+    // bounding-box caches in the particles' own separators, for the same
+    // reason (Coin stops using them after ten rebuilds anyway): so a
+    // translation that the step changes has no cache to clear below the
+    // root.
     SoSeparator *root = new SoSeparator;
     root->ref();
     root->renderCaching = SoSeparator::OFF;
@@ -166,6 +164,7 @@ SoSeparator *ParticleSystem::buildScene() {
         SoSeparator *particle = new SoSeparator;
         particle->ref();
         particle->renderCaching = SoSeparator::OFF;
+        particle->boundingBoxCaching = SoSeparator::OFF;
         SoComplexity *complexity = new SoComplexity;
         complexity->value = kSphereComplexity;
         complexity->type = SoComplexity::SCREEN_SPACE;
@@ -185,13 +184,13 @@ SoSeparator *ParticleSystem::buildScene() {
 }
 
 void ParticleSystem::beginMoves() {
-    for (SoSeparator *separator : separators)
-        separator->enableNotify(FALSE);
+    for (SoTranslation *translation : translations)
+        translation->translation.enableNotify(FALSE);
 }
 
 void ParticleSystem::endMoves() {
-    for (SoSeparator *separator : separators)
-        separator->enableNotify(TRUE);
+    for (SoTranslation *translation : translations)
+        translation->translation.enableNotify(TRUE);
     if (scene)
         scene->touch();
 }

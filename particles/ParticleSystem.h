@@ -30,13 +30,18 @@ public:
     // in double and stays finite, limited to twice the weight.
     SbVec3f pairForce(const Particle &p) const;
     SbVec3f totalForce(const Particle &p) const;
+    // The same from p's pair force, summed already by the step as it takes
+    // p out of its list.
+    SbVec3f totalForce(const Particle &p, const SbVec3f &pairs) const;
     SoSeparator *buildScene();  // reference count zero on return
 
     // Brackets the moves of one step. In between, a changed translation
-    // notifies its particle's separator alone, which invalidates that
-    // separator's caches; endMoves then notifies the particles' root once,
-    // which invalidates its caches and passes the news up to the viewer. Each
-    // separator on the way up would otherwise be notified once per particle.
+    // notifies nobody: the particles' separators keep no caches that it
+    // would have to clear. endMoves then notifies the particles' root once,
+    // which invalidates its caches and passes the news up to the viewer.
+    // Notified translation by translation, each separator on the way up
+    // would hear of the step once per particle. Only the latest scene built
+    // is told (buildScene is called once).
     void beginMoves();
     void endMoves();
 

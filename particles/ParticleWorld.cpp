@@ -1,12 +1,12 @@
 #include "particles/ParticleWorld.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include "particles/PairTerms.h"
 #include "particles/ParticleBox.h"
 #include "particles/ParticleSystem.h"
 
@@ -19,22 +19,6 @@ constexpr float kBoxHeight = 5.0f;  // scene units, drawn walls
 constexpr float kStartXMin = -2.5f, kStartXMax = 2.5f;
 constexpr float kStartYMin = -2.5f, kStartYMax = 2.5f;
 constexpr float kStartZMin = 5.0f, kStartZMax = 10.0f;
-
-// Removes every entry equal to p and tells whether the entries left hold a
-// run of equal neighbours, all in one pass over the list.
-bool removeEvery(std::vector<Particle *> &cell, const Particle *p) {
-    std::size_t kept = 0;
-    bool run = false;
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        Particle *q = cell[i];
-        if (q == p)
-            continue;
-        run = run || (kept > 0 && cell[kept - 1] == q);
-        cell[kept++] = q;
-    }
-    cell.resize(kept);
-    return run;
-}
 
 }  // namespace
 
@@ -60,8 +44,9 @@ void ParticleWorld::step(float dt) {
         // Finds nothing when the centroid has moved the particle to another
         // cell since it was filed; that entry is then left behind.
         std::vector<Particle *> &from = system.cells[system.cellIndex(*p)];
-        const bool fromHasRun = removeEvery(from, p);
-        p->force = system.totalForce(*p);
+        bool fromHasRun = false;
+        const SbVec3f pairs = removeAndSumPairTerms(from, *p, fromHasRun);
+        p->force = system.totalForce(*p, pairs);
         p->velocity = p->velocity + (dt / p->mass) * p->force;
         p->position = p->position + dt * p->velocity;
         sum = sum + p->position;

@@ -1,7 +1,8 @@
 // The step moves the particles of a scene whose separators cache their
-// bounding boxes, as a viewer's scene does: every cached box must follow its
-// particle, and the root must hear that the scene changed, so that the viewer
-// redraws. The same must hold for a reset after a step.
+// bounding boxes where they are allowed to, as a viewer's scene does: every
+// box, cached or not, must follow its particle, and the root must hear that
+// the scene changed, so that the viewer redraws. The same must hold for a
+// reset after a step, whose translations notify one by one again.
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
