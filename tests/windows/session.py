@@ -270,9 +270,9 @@ def scaled_look(run, wine, name):
         subprocess.run(["import", "-window", "root", shot], env=run.env, capture_output=True,
                        timeout=PICTURE_DEADLINE)
         window = pictures.load(shot)[y:y + height, x:x + width]
-    with run.step(f"at {name}: e exits"):
-        run.input.key("e")
-        run.check_exit(0)
+    # Ended here, not judged: the session scenario judges the keys and the exit.
+    run.process.kill()
+    run.process.wait()
     # Wine never copies the GL window to the screen: the drawing area is
     # the black rectangle inside the decoration.
     black = window.max(axis=2) < 8
