@@ -1,8 +1,8 @@
 #include "particles/ParticleBox.h"
 
+#include <cfloat>
 #include <cmath>
 
-#include <Inventor/SbLine.h>
 #include <Inventor/SbPlane.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoMaterial.h>
@@ -22,11 +22,40 @@ const SbVec3f kWallAmbient(0.3f, 0.3f, 0.8f);
 const SbVec3f kWallDiffuse(0.8f, 0.8f, 0.8f);
 constexpr float kWallTransparency = 0.3f;
 
-// Unit length unless zero length, which stays as it is.
-SbVec3f direction(SbVec3f v) {
-    if (v.length() > 0.0f)
-        v.normalize();
+// Coin's SbLine, SbPlane::intersect and SbVec3f's length and normalize,
+// written out with the same single-precision operations in the same order,
+// so that the collision calls nothing and makes no temporaries.
+
+// SbVec3f::length: Coin takes the root of the single-precision sum of
+// squares in double and rounds it back, which gives the correctly rounded
+// single-precision root, as std::sqrt does.
+float lengthOf(const SbVec3f &v) { return std::sqrt(v.sqrLength()); }
+
+// Unit length unless zero length, which stays as it is: SbVec3f::normalize,
+// which multiplies by the reciprocal of the length.
+SbVec3f normalized(SbVec3f v) {
+    const float length = lengthOf(v);
+    if (length > 0.0f)
+        v /= length;
     return v;
+}
+
+// SbLine(origin, point): the origin and the unit direction towards point.
+struct Line {
+    Line(const SbVec3f &origin, const SbVec3f &point)
+        : position(origin), direction(normalized(point - origin)) {}
+    SbVec3f position;
+    SbVec3f direction;
+};
+
+// SbPlane::intersect(line, point): false, with the point untouched, when
+// the line is parallel to the plane within FLT_EPSILON.
+bool intersect(const SbVec3f &normal, float distance, const Line &line, SbVec3f &point) {
+    if (std::fabs(line.direction.dot(normal)) < FLT_EPSILON)
+        return false;
+    const float t = (distance - normal.dot(line.position)) / normal.dot(line.direction);
+    point = line.position + t * line.direction;
+    return true;
 }
 
 void setCorner(float corner[3], float x, float y, float z) {
@@ -84,11 +113,9 @@ void ParticleBox::collide(Particle &p) const {
     const SbVec3f &moved = p.position;
     if (!(moved[0] < -w || moved[0] >= w || moved[1] < -d || moved[1] >= d || moved[2] < 0.0f))
         return;
-    // The path of the step, made when the first surface is found passed;
-    // until then the position is still the one the step moved the particle
-    // to.
-    SbLine path;
-    bool pathMade = false;
+    // The path of the step: at least one surface is passed, and until the
+    // first one the position is still the one the step moved the particle to.
+    const Line path(p.previousPosition, p.position);
     for (int k = 0; k < kSurfaceCount; ++k) {
         const SbVec3f &at = p.position;
         // Strict on the negative sides and the floor, inclusive on the
@@ -97,38 +124,35 @@ void ParticleBox::collide(Particle &p) const {
                                              at[2] < 0.0f};
         if (!outside[k])
             continue;
-        if (!pathMade) {
-            path.setValue(p.previousPosition, p.position);
-            pathMade = true;
-        }
         const SbPlane &plane = *planes[k];
         const SbVec3f &n = plane.getNormal();
+        const float distance = plane.getDistanceFromOrigin();
 
         // Coin reports no intersection when |direction . normal| <
         // FLT_EPSILON and then leaves the point as it was, so each point
         // starts at its stand-in. B stays at the position only when
         // position + n rounds back to the position (|position| >= 2^24).
         SbVec3f foot = p.position;
-        plane.intersect(SbLine(p.position, p.position + n), foot);
+        intersect(n, distance, Line(p.position, p.position + n), foot);
         SbVec3f crossing = foot;
-        if (!plane.intersect(path, crossing)) {
+        if (!intersect(n, distance, path, crossing)) {
             // The path runs parallel to the surface: the foot of the
             // perpendicular from the step's start stands in for the crossing,
             // so u2 still follows the direction of travel.
-            plane.intersect(SbLine(p.previousPosition, p.previousPosition + n), crossing);
+            intersect(n, distance, Line(p.previousPosition, p.previousPosition + n), crossing);
         }
 
         p.position = p.position + 2.0f * (foot - p.position);
-        const SbVec3f u1 = direction(p.position - crossing);
-        const SbVec3f u2 = direction(foot - crossing);
-        const SbVec3f u3 = direction(p.position - foot);
+        const SbVec3f u1 = normalized(p.position - crossing);
+        const SbVec3f u2 = normalized(foot - crossing);
+        const SbVec3f u3 = normalized(p.position - foot);
         // Rounding can lift the product of two unit vectors just above 1,
         // where acos has no value.
         float cosine = u1.dot(u2);
         if (cosine > 1.0f)
             cosine = 1.0f;
         const float theta = std::acos(cosine);
-        const float speed = p.velocity.length();
+        const float speed = lengthOf(p.velocity);
         const SbVec3f along = u2 * speed * std::cos(theta) * kTangentialRestitution;
         const SbVec3f across = u3 * speed * std::sin(theta) * kNormalRestitution;
         p.velocity = along + across;

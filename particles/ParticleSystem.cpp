@@ -19,7 +19,6 @@ constexpr float kParticleRadius = 0.2f;   // scene units
 constexpr float kGravity = 9.81f;         // scene units / s^2, along -z
 constexpr float kDamping = 0.25f;         // force per unit velocity, mass units / s
 constexpr float kForceLimitFactor = 2.0f; // total force capped at this many weights
-constexpr float kCellScale = 4.0f;        // scene units per unit of the cell coordinates
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
 const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
 
@@ -107,21 +106,6 @@ void ParticleSystem::reset(float xMin, float xMax, float yMin, float yMax, float
     centroid /= static_cast<float>(count);
     for (uint32_t i = 0; i < count; ++i)
         cells[cellIndex(*particles[i])].push_back(particles[i]);
-}
-
-unsigned ParticleSystem::cellIndex(const Particle &p) const {
-    const SbVec3f offset = (p.position - centroid) / kCellScale;
-    const float a = (offset[0] + 1.0f) * 4.0f;
-    const float b = (offset[1] + 1.0f) * 2.0f + a;
-    const float c = (offset[2] + 1.0f) + b;
-    // Range-checked before the conversion: negative sums go to the lowest
-    // cell and huge or infinite ones to the highest. A NaN position has no
-    // side of any slab; it is filed in cell 0.
-    if (!(c >= 0.0f))
-        return 0;
-    if (c >= static_cast<float>(kCellCount))
-        return kCellCount - 1;
-    return static_cast<unsigned>(static_cast<int>(c));
 }
 
 SbVec3f ParticleSystem::pairForce(const Particle &p) const {

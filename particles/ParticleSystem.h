@@ -18,13 +18,14 @@ class ParticleSystem {
 public:
     static constexpr unsigned kCellCount = 8;
     static constexpr int kRandomMax = 32767;  // random draws span 0..kRandomMax
+    static constexpr float kCellScale = 4.0f;  // scene units per unit of the cell coordinates
 
     explicit ParticleSystem(unsigned count);
 
     // Every particle at rest at a random position in the given box (scene
     // units); the first call also creates the particles and their nodes.
     void reset(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax);
-    unsigned cellIndex(const Particle &p) const;  // 0..kCellCount-1
+    unsigned cellIndex(const Particle &p) const;  // 0..kCellCount-1; inline, the step's hot path
     // Terms of pairs closer than about 1e-5 overflow single precision: the
     // sum may then be infinite or NaN. totalForce takes such a force again
     // in double and stays finite, limited to twice the weight.
@@ -65,3 +66,18 @@ public:
     SoSeparator *scene = nullptr;
     std::vector<SoSeparator *> separators;
 };
+
+inline unsigned ParticleSystem::cellIndex(const Particle &p) const {
+    const SbVec3f offset = (p.position - centroid) / kCellScale;
+    const float a = (offset[0] + 1.0f) * 4.0f;
+    const float b = (offset[1] + 1.0f) * 2.0f + a;
+    const float c = (offset[2] + 1.0f) + b;
+    // Range-checked before the conversion: negative sums go to the lowest
+    // cell and huge or infinite ones to the highest. A NaN position has no
+    // side of any slab; it is filed in cell 0.
+    if (!(c >= 0.0f))
+        return 0;
+    if (c >= static_cast<float>(kCellCount))
+        return kCellCount - 1;
+    return static_cast<unsigned>(static_cast<int>(c));
+}
