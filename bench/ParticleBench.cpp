@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScene.h"
+#include "particles/PairTerms.h"
 #include "particles/ParticleSystem.h"
 #include "shell/Families.h"
 
@@ -64,9 +65,8 @@ SettledWorld &settledWorld(unsigned count, bool watched) {
     return *settled;
 }
 
-void particleWorldStep(benchmark::State &state) {
-    const unsigned count = static_cast<unsigned>(state.range(0));
-    SettledWorld &settled = settledWorld(count, state.range(1) != 0);
+void stepSettled(benchmark::State &state, unsigned count, bool watched) {
+    SettledWorld &settled = settledWorld(count, watched);
     ParticleWorld &world = settled.world;
     const double pairs = settled.pairsPerStep;
 
@@ -83,6 +83,10 @@ void particleWorldStep(benchmark::State &state) {
         benchmark::Counter(count * steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void particleWorldStep(benchmark::State &state) {
+    stepSettled(state, static_cast<unsigned>(state.range(0)), state.range(1) != 0);
+}
+
 // Args: N, watched (1) or not (0).
 void particleWorldArgs(benchmark::internal::Benchmark *b) {
     std::set<unsigned> builds;
@@ -96,7 +100,33 @@ void particleWorldArgs(benchmark::internal::Benchmark *b) {
         b->Args({count, 0});
 }
 
+// The same watched worlds, the pair terms taken 4 and, where AVX runs, 8 at
+// a time: both widths on the same settled heap, so that the figures differ
+// by the width alone (each process drops its particles anew).
+void particleWorldLanes(benchmark::State &state) {
+    const unsigned width = static_cast<unsigned>(state.range(1));
+    const unsigned before = pairTermLanes();
+    if (!usePairTermLanes(width)) {
+        state.SkipWithError("this processor takes no such width");
+        return;
+    }
+    stepSettled(state, static_cast<unsigned>(state.range(0)), true);
+    usePairTermLanes(before);
+}
+
+void particleWorldLanesArgs(benchmark::internal::Benchmark *b) {
+    for (unsigned count : {200u, 800u})
+        for (int width : {4, 8})
+            b->Args({count, width});
+}
+
 }  // namespace
+
+BENCHMARK(particleWorldLanes)
+    ->Name("ParticleWorld/step_lanes")
+    ->ArgNames({"N", "lanes"})
+    ->Apply(particleWorldLanesArgs)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(particleWorldStep)
     ->Name("ParticleWorld/step")

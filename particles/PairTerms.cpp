@@ -7,88 +7,162 @@
 
 #include "particles/Particle.h"
 
+// The 8-lane stages are inlined into the one function built for AVX: no call
+// passes their vectors, so the warning of an ABI that differs without AVX
+// does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
-// Four floats side by side: GCC's vector types, one SSE2 register on
-// x86-64. Each operation rounds every lane as the scalar operation does.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef std::int32_t LaneMask __attribute__((vector_size(16)));  // all bits or none
+// W floats side by side: GCC's vector types, one SSE2 register for 4 and
+// one AVX register for 8. Each operation rounds every lane as the scalar
+// operation does; neither width has a fused multiply-add.
+template <int W>
+struct Wide;
+template <>
+struct Wide<4> {
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef std::int32_t Mask __attribute__((vector_size(16)));  // all bits or none
+};
+template <>
+struct Wide<8> {
+    typedef float Lanes __attribute__((vector_size(32)));
+    typedef std::int32_t Mask __attribute__((vector_size(32)));
+};
+
+// One particle's mass, x, y, z, and the running sum (x, y, z, and a fourth
+// lane that is never read).
+typedef Wide<4>::Lanes Row;
 
 static_assert(offsetof(Particle, mass) == 0 && offsetof(Particle, position) == sizeof(float),
               "one 16-byte load takes a particle's mass and position");
 
-// mass, x, y, z of q.
-Lanes massAndPosition(const Particle *q) {
-    Lanes row;
+[[gnu::always_inline]] inline Row massAndPosition(const Particle *q) {
+    Row row;
     std::memcpy(&row, q, sizeof row);
     return row;
 }
 
 // This file is built without errno from the square root, so the compiler
-// takes the four roots in one instruction.
-Lanes squareRoots(Lanes s) {
-    Lanes r;
-    for (int lane = 0; lane < 4; ++lane)
+// takes all the roots in one instruction.
+template <int W>
+[[gnu::always_inline]] inline typename Wide<W>::Lanes squareRoots(typename Wide<W>::Lanes s) {
+    typename Wide<W>::Lanes r;
+    for (int lane = 0; lane < W; ++lane)
         r[lane] = std::sqrt(s[lane]);
     return r;
 }
 
-Lanes masked(Lanes v, LaneMask keep) {
-    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & keep);
+// A term is taken in four stages, one group of W entries at a time, and
+// each stage of a group comes one group after the stage before it, so that
+// the long waits of one group (its square roots, then its divisions, then
+// the additions to the sum, which must come one after another) overlap the
+// other groups' work. Stage by stage the scalar formula, lane by lane:
+// d = p - q and r = |d|, the squares added x, y, z; r^2 = r x r,
+// r^4 = r^2 x r^2, m = 1/r^4 - 1/r^2; f = m / r and the terms d x f; the
+// terms added to the sum.
+template <int W>
+struct Distances {
+    typename Wide<W>::Lanes dx, dy, dz, r;
+};
+
+template <int W>
+struct Quotients {
+    typename Wide<W>::Lanes dx, dy, dz, r, m;
+};
+
+template <int W>
+struct Magnitudes {
+    typename Wide<W>::Lanes dx, dy, dz, f;
+    typename Wide<W>::Mask counted;
+};
+
+// Rows to columns: x, y, z of the group's entries, lane k for q[k].
+template <int W>
+struct Columns {
+    typename Wide<W>::Lanes x, y, z;
+};
+
+template <int W>
+Columns<W> columns(const Particle *const *q);
+
+template <>
+[[gnu::always_inline]] inline Columns<4> columns<4>(const Particle *const *q) {
+    const Row a = massAndPosition(q[0]), b = massAndPosition(q[1]);
+    const Row c = massAndPosition(q[2]), d = massAndPosition(q[3]);
+    const Row abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);   // mass, mass, x, x
+    const Row abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);  // y, y, z, z
+    const Row cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Row cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    return Columns<4>{__builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7),
+                      __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5),
+                      __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7)};
 }
 
-// A term is taken in three stages, one group of four entries at a time, and
-// each stage of a group comes one group after the stage before it: while
-// the sum waits for one group's terms, the next group's divisions and the
-// group after's square roots are already under way. Stage by stage the
-// scalar formula, lane by lane: d = p - q; r = |d| with the squares added x,
-// y, z; r^2 = r x r, r^4 = r^2 x r^2; (1/r^4 - 1/r^2) / r.
-struct Distances {
-    Lanes dx, dy, dz, r;
-};
+// The same in two halves of four: q[0..3] below, q[4..7] above.
+template <>
+[[gnu::always_inline]] inline Columns<8> columns<8>(const Particle *const *q) {
+    typedef Wide<8>::Lanes L;
+    const L a = __builtin_shufflevector(massAndPosition(q[0]), massAndPosition(q[4]), 0, 1, 2, 3, 4,
+                                        5, 6, 7);
+    const L b = __builtin_shufflevector(massAndPosition(q[1]), massAndPosition(q[5]), 0, 1, 2, 3, 4,
+                                        5, 6, 7);
+    const L c = __builtin_shufflevector(massAndPosition(q[2]), massAndPosition(q[6]), 0, 1, 2, 3, 4,
+                                        5, 6, 7);
+    const L d = __builtin_shufflevector(massAndPosition(q[3]), massAndPosition(q[7]), 0, 1, 2, 3, 4,
+                                        5, 6, 7);
+    const L abLow = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const L abHigh = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const L cdLow = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const L cdHigh = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    return Columns<8>{__builtin_shufflevector(abLow, cdLow, 2, 3, 10, 11, 6, 7, 14, 15),
+                      __builtin_shufflevector(abHigh, cdHigh, 0, 1, 8, 9, 4, 5, 12, 13),
+                      __builtin_shufflevector(abHigh, cdHigh, 2, 3, 10, 11, 6, 7, 14, 15)};
+}
 
-struct Magnitudes {
-    Lanes dx, dy, dz, f;
-    LaneMask counted;
-};
-
-// Each stage is inlined where it is called: a call would pass everything
-// through memory.
-[[gnu::always_inline]] inline Distances distances(const SbVec3f &at, const Particle *const q[4]) {
-    const Lanes a = massAndPosition(q[0]), b = massAndPosition(q[1]);
-    const Lanes c = massAndPosition(q[2]), d = massAndPosition(q[3]);
-    // Rows to columns: x, y, z of the four entries.
-    const Lanes abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);   // mass, mass, x, x
-    const Lanes abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);  // y, y, z, z
-    const Lanes cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Lanes cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    Distances out;
-    out.dx = at[0] - __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-    out.dy = at[1] - __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-    out.dz = at[2] - __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
-    out.r = squareRoots(out.dx * out.dx + out.dy * out.dy + out.dz * out.dz);
+template <int W>
+[[gnu::always_inline]] inline Distances<W> distances(const SbVec3f &at, const Particle *const *q) {
+    const Columns<W> c = columns<W>(q);
+    Distances<W> out;
+    out.dx = at[0] - c.x;
+    out.dy = at[1] - c.y;
+    out.dz = at[2] - c.z;
+    out.r = squareRoots<W>(out.dx * out.dx + out.dy * out.dy + out.dz * out.dz);
     return out;
 }
 
-[[gnu::always_inline]] inline Magnitudes magnitudes(const Distances &in) {
-    const Lanes r2 = in.r * in.r;
-    const Lanes r4 = r2 * r2;
-    const Lanes inverseR4 = 1.0f / r4;
-    const Lanes magnitude = inverseR4 - 1.0f / r2;
-    // Coincident (or NaN): no direction to push along, and no term.
-    return Magnitudes{in.dx, in.dy, in.dz, magnitude / in.r, in.r > 0.0f};
+template <int W>
+[[gnu::always_inline]] inline Quotients<W> quotients(const Distances<W> &in) {
+    const typename Wide<W>::Lanes r2 = in.r * in.r;
+    const typename Wide<W>::Lanes r4 = r2 * r2;
+    const typename Wide<W>::Lanes inverseR4 = 1.0f / r4;
+    return Quotients<W>{in.dx, in.dy, in.dz, in.r, inverseR4 - 1.0f / r2};
 }
 
-// The group's four terms added to sum (x, y, z, and a fourth lane that is
-// never read) in list order. A term not counted is +0, which adds nothing:
-// a sum that starts at +0 is never -0, so s + 0 is s to the bit.
-[[gnu::always_inline]] inline Lanes addTerms(Lanes sum, const Magnitudes &in) {
-    const Lanes tx = masked(in.dx * in.f, in.counted);
-    const Lanes ty = masked(in.dy * in.f, in.counted);
-    const Lanes tz = masked(in.dz * in.f, in.counted);
+template <int W>
+[[gnu::always_inline]] inline Magnitudes<W> magnitudes(const Quotients<W> &in) {
+    // Coincident (or NaN): no direction to push along, and no term.
+    return Magnitudes<W>{in.dx, in.dy, in.dz, in.m / in.r, in.r > 0.0f};
+}
+
+template <int W>
+[[gnu::always_inline]] inline typename Wide<W>::Lanes masked(typename Wide<W>::Lanes v,
+                                                             typename Wide<W>::Mask keep) {
+    typedef typename Wide<W>::Lanes L;
+    typedef typename Wide<W>::Mask M;
+    return reinterpret_cast<L>(reinterpret_cast<M>(v) & keep);
+}
+
+// The group's terms added to sum in list order. A term not counted is +0,
+// which adds nothing: a sum that starts at +0 is never -0, so s + 0 is s to
+// the bit.
+[[gnu::always_inline]] inline Row addTerms(Row sum, const Magnitudes<4> &in) {
+    const Row tx = masked<4>(in.dx * in.f, in.counted);
+    const Row ty = masked<4>(in.dy * in.f, in.counted);
+    const Row tz = masked<4>(in.dz * in.f, in.counted);
     // Columns back to one vector a term.
-    const Lanes xyLow = __builtin_shufflevector(tx, ty, 0, 4, 1, 5);   // x0, y0, x1, y1
-    const Lanes xyHigh = __builtin_shufflevector(tx, ty, 2, 6, 3, 7);  // x2, y2, x3, y3
+    const Row xyLow = __builtin_shufflevector(tx, ty, 0, 4, 1, 5);   // x0, y0, x1, y1
+    const Row xyHigh = __builtin_shufflevector(tx, ty, 2, 6, 3, 7);  // x2, y2, x3, y3
     sum = sum + __builtin_shufflevector(xyLow, tz, 0, 1, 4, 4);
     sum = sum + __builtin_shufflevector(xyLow, tz, 2, 3, 5, 5);
     sum = sum + __builtin_shufflevector(xyHigh, tz, 0, 1, 6, 6);
@@ -96,61 +170,112 @@ struct Magnitudes {
     return sum;
 }
 
-// The sum of the terms on p of entries[0..count), added in list order;
-// visit(q, i) is called for every entry q = entries[i], in order.
-template <class Visit>
-SbVec3f sumTerms(const Particle &p, Particle *const *entries, std::size_t count, Visit &&visit) {
-    const SbVec3f &at = p.position;
-    const auto four = [&](std::size_t k) {
-        Particle *const a = entries[k], *const b = entries[k + 1];
-        Particle *const c = entries[k + 2], *const d = entries[k + 3];
-        visit(a, k);
-        visit(b, k + 1);
-        visit(c, k + 2);
-        visit(d, k + 3);
-        const Particle *const group[4] = {a, b, c, d};
-        return distances(at, group);
-    };
-    const auto lastFew = [&](std::size_t k) {
-        // The lanes past the end stand at p itself: no term.
-        const Particle *group[4] = {&p, &p, &p, &p};
-        for (std::size_t j = 0; k + j < count; ++j) {
-            Particle *const q = entries[k + j];
-            visit(q, k + j);
-            group[j] = q;
-        }
-        return distances(at, group);
-    };
-    const auto group = [&](std::size_t k) { return k + 4 <= count ? four(k) : lastFew(k); };
+[[gnu::always_inline]] inline Row addTerms(Row sum, const Magnitudes<8> &in) {
+    typedef Wide<8>::Lanes L;
+    const L tx = masked<8>(in.dx * in.f, in.counted);
+    const L ty = masked<8>(in.dy * in.f, in.counted);
+    const L tz = masked<8>(in.dz * in.f, in.counted);
+    // As for four, in each half: below the terms of entries 0 to 3, above
+    // those of 4 to 7.
+    const L xyLow = __builtin_shufflevector(tx, ty, 0, 8, 1, 9, 4, 12, 5, 13);
+    const L xyHigh = __builtin_shufflevector(tx, ty, 2, 10, 3, 11, 6, 14, 7, 15);
+    const L t04 = __builtin_shufflevector(xyLow, tz, 0, 1, 8, 8, 4, 5, 12, 12);
+    const L t15 = __builtin_shufflevector(xyLow, tz, 2, 3, 9, 9, 6, 7, 13, 13);
+    const L t26 = __builtin_shufflevector(xyHigh, tz, 0, 1, 10, 10, 4, 5, 14, 14);
+    const L t37 = __builtin_shufflevector(xyHigh, tz, 2, 3, 11, 11, 6, 7, 15, 15);
+    sum = sum + __builtin_shufflevector(t04, t04, 0, 1, 2, 3);
+    sum = sum + __builtin_shufflevector(t15, t15, 0, 1, 2, 3);
+    sum = sum + __builtin_shufflevector(t26, t26, 0, 1, 2, 3);
+    sum = sum + __builtin_shufflevector(t37, t37, 0, 1, 2, 3);
+    sum = sum + __builtin_shufflevector(t04, t04, 4, 5, 6, 7);
+    sum = sum + __builtin_shufflevector(t15, t15, 4, 5, 6, 7);
+    sum = sum + __builtin_shufflevector(t26, t26, 4, 5, 6, 7);
+    sum = sum + __builtin_shufflevector(t37, t37, 4, 5, 6, 7);
+    return sum;
+}
 
-    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (count == 0)
-        return SbVec3f(0.0f, 0.0f, 0.0f);
-    Distances taken = group(0);
-    if (count > 4) {
-        Magnitudes divided = magnitudes(taken);
-        taken = group(4);
-        std::size_t k = 8;
-        for (; k + 4 <= count; k += 4) {
-            sum = addTerms(sum, divided);
-            divided = magnitudes(taken);
-            taken = four(k);
-        }
-        if (k < count) {
-            sum = addTerms(sum, divided);
-            divided = magnitudes(taken);
-            taken = lastFew(k);
-        }
-        sum = addTerms(sum, divided);
+// The group of W entries from k on, visited together; lanes past the end
+// of the list stand at p itself, which has no term.
+template <int W, class Visit>
+[[gnu::always_inline]] inline Distances<W> group(const Particle &p, Particle *const *entries,
+                                                 std::size_t count, std::size_t k, Visit &visit) {
+    if (k + W <= count) {
+        visit(entries + k, k, W);
+        return distances<W>(p.position, entries + k);
     }
-    sum = addTerms(sum, magnitudes(taken));
+    const std::size_t n = count - k;
+    visit(entries + k, k, n);
+    const Particle *q[W];
+    for (std::size_t j = 0; j < W; ++j)
+        q[j] = j < n ? entries[k + j] : &p;
+    return distances<W>(p.position, q);
+}
+
+// The sum of the terms on p of entries[0..count), added in list order;
+// visit(group, first, n) is called for entries[first..first + n), group by
+// group in order.
+template <int W, class Visit>
+[[gnu::always_inline]] inline Row sumTerms(const Particle &p, Particle *const *entries,
+                                           std::size_t count, Visit &visit) {
+    Row sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    const std::size_t groups = (count + W - 1) / W;
+    // Stage by stage, the groups in flight: g - 1, g - 2 and g - 3.
+    Distances<W> measured;
+    Quotients<W> divided;
+    Magnitudes<W> scaled;
+    for (std::size_t g = 0; g < groups + 3; ++g) {
+        if (g >= 3)
+            sum = addTerms(sum, scaled);
+        if (g >= 2 && g < groups + 2)
+            scaled = magnitudes<W>(divided);
+        if (g >= 1 && g < groups + 1)
+            divided = quotients<W>(measured);
+        if (g < groups)
+            measured = group<W>(p, entries, count, g * W, visit);
+    }
+    return sum;
+}
+
+template <class Visit>
+[[gnu::noinline]] Row sumFour(const Particle &p, Particle *const *entries, std::size_t count,
+                              Visit &visit) {
+    return sumTerms<4>(p, entries, count, visit);
+}
+
+template <class Visit>
+[[gnu::noinline, gnu::target("avx")]] Row sumEight(const Particle &p, Particle *const *entries,
+                                                   std::size_t count, Visit &visit) {
+    return sumTerms<8>(p, entries, count, visit);
+}
+
+bool avxRuns() {
+    __builtin_cpu_init();
+    // Tells of the processor and of a system that keeps the AVX registers.
+    return __builtin_cpu_supports("avx");
+}
+
+unsigned lanes = avxRuns() ? 8 : 4;
+
+template <class Visit>
+SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
+    const Row sum =
+        lanes == 8 ? sumEight(p, entries, count, visit) : sumFour(p, entries, count, visit);
     return SbVec3f(sum[0], sum[1], sum[2]);
 }
 
 }  // namespace
 
+unsigned pairTermLanes() { return lanes; }
+
+bool usePairTermLanes(unsigned width) {
+    if (width == 4 || (width == 8 && avxRuns()))
+        lanes = width;
+    return lanes == width;
+}
+
 SbVec3f sumPairTerms(const Particle &p, Particle *const *entries, std::size_t count) {
-    return sumTerms(p, entries, count, [](const Particle *, std::size_t) {});
+    const auto none = [](Particle *const *, std::size_t, std::size_t) {};
+    return sumPicked(p, entries, count, none);
 }
 
 SbVec3f removeAndSumPairTerms(std::vector<Particle *> &list, const Particle &p, bool &runLeft) {
@@ -163,16 +288,29 @@ SbVec3f removeAndSumPairTerms(std::vector<Particle *> &list, const Particle &p, 
     std::size_t firstRemoved = count;
     bool run = false;
     const Particle *previous = nullptr;
-    const SbVec3f sum = sumTerms(p, list.data(), count, [&](const Particle *q, std::size_t i) {
-        if (__builtin_expect(q == &p, 0)) {
-            if (removed++ == 0)
-                firstRemoved = i;
+    const auto visit = [&](Particle *const *group, std::size_t first, std::size_t n) {
+        // Most groups hold neither p nor two equal neighbours: that is told
+        // without a branch an entry.
+        bool plain = (group[0] != &p) & (group[0] != previous);
+        for (std::size_t j = 1; j < n; ++j)
+            plain &= (group[j] != &p) & (group[j] != group[j - 1]);
+        if (__builtin_expect(plain, 1)) {
+            previous = group[n - 1];
             return;
         }
-        if (__builtin_expect(q == previous, 0))
-            run = true;
-        previous = q;
-    });
+        for (std::size_t j = 0; j < n; ++j) {
+            const Particle *q = group[j];
+            if (q == &p) {
+                if (removed++ == 0)
+                    firstRemoved = first + j;
+                continue;
+            }
+            if (q == previous)
+                run = true;
+            previous = q;
+        }
+    };
+    const SbVec3f sum = sumPicked(p, list.data(), count, visit);
     if (removed == 1)
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(firstRemoved));
     else if (removed > 1)

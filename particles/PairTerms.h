@@ -1,7 +1,7 @@
 #pragma once
-// The pair force on one particle from a list of entries, four entries at a
-// time: their terms are computed side by side, then added to the sum one by
-// one in list order, so that every partial sum is rounded exactly as a loop
+// The pair force on one particle from a list of entries, several entries at
+// a time: their terms are computed side by side, then added to the sum one
+// by one in list order, so that every partial sum is rounded exactly as a loop
 // over single entries rounds it. An entry at the particle's own position (the
 // particle itself among them) has no term.
 
@@ -11,6 +11,13 @@
 #include <Inventor/SbVec3f.h>
 
 class Particle;
+
+// Entries taken side by side: 8 where the processor and the system run AVX,
+// else 4. The sums are the same to the bit either way.
+unsigned pairTermLanes();
+// Takes the terms 4 or, where AVX runs, 8 at a time from now on (the tests
+// take both); returns whether that width is now in use.
+bool usePairTermLanes(unsigned width);
 
 // Sum over entries[0..count) of the pair term on p of each entry.
 SbVec3f sumPairTerms(const Particle &p, Particle *const *entries, std::size_t count);

@@ -1,11 +1,13 @@
-// The pair terms taken four at a time against the same terms taken one entry
-// at a time, to the bit, for lists of every length up to and past a few
-// groups of four (each length ends the groups differently), and the step's
-// removal of the particle from its list in the same pass.
+// The pair terms taken several at a time against the same terms taken one
+// entry at a time, to the bit, for lists of every length up to and past a
+// few groups (each length ends the groups differently), and the step's
+// removal of the particle from its list in the same pass: in 4 lanes and,
+// where the processor runs AVX, in 8.
 
 #include "particles/PairTerms.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,9 +35,11 @@ SbVec3f oneAtATime(const Particle &p, const std::vector<Particle *> &list) {
     return sum;
 }
 
-class PairTerms : public ::testing::Test {
+class PairTerms : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
+        if (!usePairTermLanes(GetParam()))
+            GTEST_SKIP() << "this processor takes no " << GetParam() << " lanes";
         p.position.setValue(0.3f, -0.7f, 1.1f);
         // Spread 0.1 to 2.5 away on every side, pushed and pulled; the
         // terms differ by orders of magnitude, so that any other order of
@@ -52,22 +56,25 @@ protected:
         return list;
     }
 
+    void TearDown() override { usePairTermLanes(chosen); }
+
+    const unsigned chosen = pairTermLanes();
     Particle p;
     Particle pool[kPool];
 };
 
-TEST_F(PairTerms, EveryListLengthAsOneEntryAtATime) {
-    for (int length = 0; length <= 2 * kPool + 3; ++length) {
+TEST_P(PairTerms, EveryListLengthAsOneEntryAtATime) {
+    for (int length = 0; length <= 4 * kPool + 3; ++length) {
         SCOPED_TRACE(length);
         std::vector<int> entries;
         for (int k = 0; k < length; ++k)
-            entries.push_back((k * 7 + length) % kPool);  // repeats once past the pool
+            entries.push_back((k * 7 + length) % kPool);  // repeats past the pool
         const std::vector<Particle *> list = listOf(entries);
         EXPECT_TRUE(sameBits(sumPairTerms(p, list.data(), list.size()), oneAtATime(p, list)));
     }
 }
 
-TEST_F(PairTerms, RemovalLeavesTheOthersInOrderAndTellsOfRuns) {
+TEST_P(PairTerms, RemovalLeavesTheOthersInOrderAndTellsOfRuns) {
     struct Case {
         const char *name;
         std::vector<int> entries;
@@ -86,6 +93,8 @@ TEST_F(PairTerms, RemovalLeavesTheOthersInOrderAndTellsOfRuns) {
         {"repeats apart", {1, 2, 1, 2, kP, 1}},
         {"a run at the end, past a group", {0, 1, 2, 3, 4, 5, 6, 7, 8, 8}},
         {"one at p's own position", {14, 15, kP, 13, 12, 11, 10, 9}},
+        {"a run across the eighth entry", {0, 1, 2, 3, 4, 5, 6, 7, 7, 8}},
+        {"p ninth, between equal entries", {0, 1, 2, 3, 4, 5, 6, 7, kP, 7, 9}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,5 +110,10 @@ TEST_F(PairTerms, RemovalLeavesTheOthersInOrderAndTellsOfRuns) {
         EXPECT_EQ(runLeft, run);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, PairTerms, ::testing::Values(4u, 8u),
+                         [](const ::testing::TestParamInfo<unsigned> &info) {
+                             return std::to_string(info.param);
+                         });
 
 }  // namespace
