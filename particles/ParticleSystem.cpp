@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <Inventor/SoDB.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoComplexity.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -167,14 +168,18 @@ SoSeparator *ParticleSystem::buildScene() {
     return root;
 }
 
-void ParticleSystem::beginMoves() {
-    for (SoTranslation *translation : translations)
-        translation->translation.enableNotify(FALSE);
-}
-
-void ParticleSystem::endMoves() {
-    for (SoTranslation *translation : translations)
-        translation->translation.enableNotify(TRUE);
+void ParticleSystem::showMoves() {
+    // One notification in progress throughout, so that the database looks
+    // at its queue of immediate sensors once, at the end, rather than after
+    // every field set.
+    SoDB::startNotify();
+    for (uint32_t i = 0; i < count; ++i) {
+        SoSFVec3f &field = translations[i]->translation;
+        field.enableNotify(FALSE);
+        field.setValue(particles[i]->position);
+        field.enableNotify(TRUE);
+    }
     if (scene)
         scene->touch();
+    SoDB::endNotify();
 }

@@ -36,15 +36,14 @@ public:
     SbVec3f totalForce(const Particle &p, const SbVec3f &pairs) const;
     SoSeparator *buildScene();  // reference count zero on return
 
-    // Brackets the moves of one step. In between, a changed translation
-    // notifies nobody: the particles' separators keep no caches that it
-    // would have to clear. endMoves then notifies the particles' root once,
-    // which invalidates its caches and passes the news up to the viewer.
-    // Notified translation by translation, each separator on the way up
-    // would hear of the step once per particle. Only the latest scene built
-    // is told (buildScene is called once).
-    void beginMoves();
-    void endMoves();
+    // After a step: every particle's position into its translation. On the
+    // way a changed translation notifies nobody: the particles' separators
+    // keep no caches that it would have to clear. The particles' root is then
+    // notified once, which invalidates its caches and passes the news up to
+    // the viewer. Notified translation by translation, each separator on the
+    // way up would hear of the step once per particle. Only the latest scene
+    // built is told (buildScene is called once).
+    void showMoves();
 
     // One uniform draw in 0..kRandomMax from the C library generator.
     static int randomDraw();

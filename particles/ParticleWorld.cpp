@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/nodes/SoTranslation.h>
 
 #include "particles/PairTerms.h"
 #include "particles/ParticleBox.h"
@@ -37,7 +36,6 @@ void ParticleWorld::step(float dt) {
     // Sum of the positions after integration and before the collision; the
     // cells keep the centroid of the previous step until the end.
     SbVec3f sum(0.0f, 0.0f, 0.0f);
-    system.beginMoves();
     for (uint32_t i = 0; i < system.count; ++i) {
         Particle *p = system.particles[i];
         p->previousPosition = p->position;
@@ -57,10 +55,9 @@ void ParticleWorld::step(float dt) {
         // the removal has just looked that list over for runs.
         if (&to != &from || fromHasRun)
             to.erase(std::unique(to.begin(), to.end()), to.end());
-        system.translations[i]->translation.setValue(p->position);
     }
-    system.endMoves();
     system.centroid = sum / static_cast<float>(system.count);
+    system.showMoves();
 }
 
 SoSeparator *ParticleWorld::buildScene() {
