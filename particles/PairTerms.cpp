@@ -211,29 +211,60 @@ template <int W, class Visit>
     return distances<W>(p.position, q);
 }
 
+// The stages in flight over one list. Behind the group being measured:
+// in 8 lanes three groups, the divisions split in two stages; in 4 lanes
+// two, since a fourth stage would no longer fit the 16 registers of SSE2.
+template <int W, class Visit>
+struct Pipeline {
+    static constexpr std::size_t kBehind = W == 8 ? 3 : 2;
+
+    // Every stage that has a group at step g: those of the first and last
+    // steps have none for some stages. Steady: every stage has one, and the
+    // group measured is a whole one.
+    template <bool Steady>
+    [[gnu::always_inline]] inline void advance(std::size_t g) {
+        if (Steady || g >= kBehind)
+            sum = addTerms(sum, scaled);
+        if (kBehind == 3) {
+            if (Steady || (g >= 2 && g < groups + 2))
+                scaled = magnitudes<W>(divided);
+            if (Steady || (g >= 1 && g < groups + 1))
+                divided = quotients<W>(measured);
+        } else if (Steady || (g >= 1 && g < groups + 1)) {
+            scaled = magnitudes<W>(quotients<W>(measured));
+        }
+        if (Steady || g < groups)
+            measured = group<W>(p, entries, count, g * W, visit);
+    }
+
+    const Particle &p;
+    Particle *const *entries;
+    std::size_t count;
+    std::size_t groups;
+    Visit &visit;
+    Row sum;
+    Distances<W> measured;
+    Quotients<W> divided;
+    Magnitudes<W> scaled;
+};
+
 // The sum of the terms on p of entries[0..count), added in list order;
 // visit(group, first, n) is called for entries[first..first + n), group by
 // group in order.
 template <int W, class Visit>
 [[gnu::always_inline]] inline Row sumTerms(const Particle &p, Particle *const *entries,
                                            std::size_t count, Visit &visit) {
-    Row sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    const std::size_t groups = (count + W - 1) / W;
-    // Stage by stage, the groups in flight: g - 1, g - 2 and g - 3.
-    Distances<W> measured;
-    Quotients<W> divided;
-    Magnitudes<W> scaled;
-    for (std::size_t g = 0; g < groups + 3; ++g) {
-        if (g >= 3)
-            sum = addTerms(sum, scaled);
-        if (g >= 2 && g < groups + 2)
-            scaled = magnitudes<W>(divided);
-        if (g >= 1 && g < groups + 1)
-            divided = quotients<W>(measured);
-        if (g < groups)
-            measured = group<W>(p, entries, count, g * W, visit);
-    }
-    return sum;
+    typedef Pipeline<W, Visit> Stages;
+    Stages stages{p, entries, count, (count + W - 1) / W, visit, {0.0f, 0.0f, 0.0f, 0.0f}, {}, {}, {}};
+    const std::size_t whole = count / W;
+    std::size_t g = 0;
+    for (; g < Stages::kBehind && g < stages.groups + Stages::kBehind; ++g)
+        stages.template advance<false>(g);
+    for (; g < whole; ++g)
+        stages.template advance<true>(g);
+    for (; g < stages.groups + Stages::kBehind; ++g)
+        stages.template advance<false>(g);
+    return stages.sum;
 }
 
 template <class Visit>
