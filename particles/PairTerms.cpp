@@ -53,11 +53,12 @@ template <int W>
     return r;
 }
 
-// A term is taken in four stages, one group of W entries at a time, and
-// each stage of a group comes one group after the stage before it, so that
-// the long waits of one group (its square roots, then its divisions, then
-// the additions to the sum, which must come one after another) overlap the
-// other groups' work. Stage by stage the scalar formula, lane by lane:
+// A term is taken in four stages (three in 4 lanes: see Pipeline), one
+// group of W entries at a time, and each stage of a group comes one group
+// after the stage before it, so that the long waits of one group (its
+// square roots, then its divisions, then the additions to the sum, which
+// must come one after another) overlap the other groups' work. Stage by
+// stage the scalar formula, lane by lane:
 // d = p - q and r = |d|, the squares added x, y, z; r^2 = r x r,
 // r^4 = r^2 x r^2, m = 1/r^4 - 1/r^2; f = m / r and the terms d x f; the
 // terms added to the sum.
@@ -255,10 +256,11 @@ template <int W, class Visit>
 [[gnu::always_inline]] inline Row sumTerms(const Particle &p, Particle *const *entries,
                                            std::size_t count, Visit &visit) {
     typedef Pipeline<W, Visit> Stages;
-    Stages stages{p, entries, count, (count + W - 1) / W, visit, {0.0f, 0.0f, 0.0f, 0.0f}, {}, {}, {}};
+    Stages stages{p, entries, count, (count + W - 1) / W, visit,
+                  {0.0f, 0.0f, 0.0f, 0.0f}, {}, {}, {}};
     const std::size_t whole = count / W;
     std::size_t g = 0;
-    for (; g < Stages::kBehind && g < stages.groups + Stages::kBehind; ++g)
+    for (; g < Stages::kBehind; ++g)
         stages.template advance<false>(g);
     for (; g < whole; ++g)
         stages.template advance<true>(g);
@@ -285,23 +287,23 @@ bool avxRuns() {
     return __builtin_cpu_supports("avx");
 }
 
-unsigned lanes = avxRuns() ? 8 : 4;
+unsigned chosenLanes = avxRuns() ? 8 : 4;
 
 template <class Visit>
 SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
     const Row sum =
-        lanes == 8 ? sumEight(p, entries, count, visit) : sumFour(p, entries, count, visit);
+        chosenLanes == 8 ? sumEight(p, entries, count, visit) : sumFour(p, entries, count, visit);
     return SbVec3f(sum[0], sum[1], sum[2]);
 }
 
 }  // namespace
 
-unsigned pairTermLanes() { return lanes; }
+unsigned pairTermLanes() { return chosenLanes; }
 
 bool usePairTermLanes(unsigned width) {
     if (width == 4 || (width == 8 && avxRuns()))
-        lanes = width;
-    return lanes == width;
+        chosenLanes = width;
+    return chosenLanes == width;
 }
 
 SbVec3f sumPairTerms(const Particle &p, Particle *const *entries, std::size_t count) {
