@@ -9,6 +9,7 @@
 #include <Inventor/nodes/SoQuadMesh.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include "particles/Length.h"
 #include "particles/Particle.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr float kWallTransparency = 0.3f;
 // Coin's SbLine, SbPlane::intersect and SbVec3f's length and normalize,
 // written out with the same single-precision operations in the same order,
 // so that the collision calls nothing and makes no temporaries.
-
-// SbVec3f::length: Coin takes the root of the single-precision sum of
-// squares in double and rounds it back, which gives the correctly rounded
-// single-precision root, as std::sqrt does.
-float lengthOf(const SbVec3f &v) { return std::sqrt(v.sqrLength()); }
 
 // Unit length unless zero length, which stays as it is: SbVec3f::normalize,
 // which multiplies by the reciprocal of the length.

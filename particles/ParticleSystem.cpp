@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include "particles/Length.h"
 #include "particles/PairTerms.h"
 
 namespace {
@@ -22,11 +23,6 @@ constexpr float kDamping = 0.25f;         // force per unit velocity, mass units
 constexpr float kForceLimitFactor = 2.0f; // total force capped at this many weights
 constexpr float kSphereComplexity = 0.1f; // screen-space tessellation
 const SbVec3f kParticleColour(0.2f, 0.2f, 0.8f);
-
-// SbVec3f::length inline: Coin takes the root of the same single-precision
-// sum of squares in double and rounds it back, which gives the correctly
-// rounded single-precision root, as std::sqrt does.
-float lengthOf(const SbVec3f &v) { return std::sqrt(v.sqrLength()); }
 
 // The total force of p, its pair terms taken in double: for a pair closer
 // than about 1e-5 a single-precision term or the length of the sum
