@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 DevicePixelExaminerViewer::~DevicePixelExaminerViewer() { QObject::disconnect(screenChange); }
 
@@ -33,25 +35,58 @@ bool DevicePixelExaminerViewer::fitToDevicePixels() {
     if (!scaled || frame.isEmpty()) return false;
 
     const SbVec2s pixels(short(qRound(frame.width() * ratio)), short(qRound(frame.height() * ratio)));
-    // SoQt keeps as its GL size what it is given times the integer part of
-    // the ratio, and the viewer measures mouse motion against that size, so
-    // it is made the viewport's (to a pixel where the two do not divide).
-    const short soQtScale = short(std::max(1, area->devicePixelRatio()));
-    const SbVec2s given(pixels[0] / soQtScale, pixels[1] / soQtScale);
-    bool changed = false;
-    if (getGLSize() != SbVec2s(given[0] * soQtScale, given[1] * soQtScale)) {
-        setGLSize(given);
-        changed = true;
-    }
+    // The viewer measures mouse motion against SoQt's GL size, so that is
+    // made the viewport's.
+    const bool changed = fitGLSize(pixels);
+    bool placed = false;
     if (area->geometry() != frame) {
         area->setGeometry(frame);
-        changed = true;
+        placed = true;
     }
     if (getViewportRegion().getWindowSize() != pixels) {
         setViewportRegion(SbViewportRegion(pixels));
-        changed = true;
+        placed = true;
     }
-    return changed;
+    return changed || placed;
+}
+
+bool DevicePixelExaminerViewer::fitGLSize(const SbVec2s &pixels) {
+    const SbVec2s kept = getGLSize();
+    // Where SoQt's factor does not divide, the nearest it keeps is as good
+    // as it gets: fitted once per size.
+    if (kept == pixels || (pixels == fittedFor && kept == fittedKept) || fittingGLSize) return false;
+    fittingGLSize = true;  // setGLSize can come back here through sizeChanged
+    // SoQt's factor is read back from what it keeps, never assumed: each try
+    // gives the size the last one would have needed had that factor been
+    // exact, and the closest kept size wins.
+    SbVec2s given = pixels;
+    SbVec2s best = given;
+    int bestError = -1;
+    for (int attempt = 0; attempt < kFitAttempts; ++attempt) {
+        setGLSize(given);
+        const SbVec2s now = getGLSize();
+        const int error = std::abs(now[0] - pixels[0]) + std::abs(now[1] - pixels[1]);
+        if (bestError < 0 || error < bestError) {
+            bestError = error;
+            best = given;
+        }
+        if (error == 0) break;
+        SbVec2s next;
+        for (int axis = 0; axis < 2; ++axis) {
+            const int corrected = now[axis] > 0 ? int(std::lround(double(given[axis]) * pixels[axis] / now[axis]))
+                                                : given[axis];
+            // Where rounding brings the same guess back, one pixel nearer.
+            const int step = now[axis] < pixels[axis] ? 1 : -1;
+            next[axis] = short(std::max(1, corrected == given[axis] && now[axis] != pixels[axis]
+                                               ? corrected + step : corrected));
+        }
+        given = next;
+    }
+    if (bestError > 0) setGLSize(best);
+    fittedFor = pixels;
+    fittedKept = getGLSize();
+    fittingGLSize = false;
+    return true;
 }
 
 bool DevicePixelExaminerViewer::devicePosition(const QEvent *event, SbVec2s &position) const {

@@ -4,16 +4,16 @@
 //
 // With Qt's high-DPI scaling on (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS)
 // widget geometry is in device-independent pixels while OpenGL draws in the
-// display's. SoQt 1.6 multiplies its GL size by the integer part of the
-// ratio and then sets the GL widget's geometry to that product as well
-// (measured): at 2 the widget is twice its frame and its visible part is
-// blank; at 1.5 nothing is scaled and the scene fills the lower left two
-// thirds. Its mouse positions are scaled by the integer part alone. This
-// class puts the GL widget back into its frame, gives the viewport the
-// widget's device pixels, moves mouse positions into that viewport (and the
-// popup menu's back out of it), and does it again when the window moves to
-// a screen with another ratio. Until the window has been on a scaled screen
-// it leaves SoQt alone.
+// display's. SoQt 1.6 multiplies the GL size it is given by a factor of its
+// own, which its releases choose differently (the integer part of the ratio
+// in 1.6.0, the ratio in 1.6.3), and sets the GL widget's geometry to that
+// product as well: the widget outgrows its frame, or the scene fills only
+// part of it. This class puts the GL widget back into its frame, gives SoQt
+// the size that it turns into the widget's device pixels (read back, never
+// assumed), gives the viewport those pixels, moves mouse positions into that
+// viewport (and the popup menu's back out of it), and does it again when the
+// window moves to a screen with another ratio. Until the window has been on
+// a scaled screen it leaves SoQt alone.
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <QMetaObject>
@@ -32,6 +32,12 @@ protected:
 private:
     // Returns whether any size had to change.
     bool fitToDevicePixels();
+    // Makes the GL size SoQt keeps the given device pixels, as near as SoQt
+    // allows; returns whether it had to change.
+    bool fitGLSize(const SbVec2s &pixels);
+    static constexpr int kFitAttempts = 4;
+    bool fittingGLSize = false;
+    SbVec2s fittedFor{0, 0}, fittedKept{0, 0};  // the last fit's device pixels, and what SoQt kept
     // Returns false for events other than the mouse's and the wheel's.
     bool devicePosition(const QEvent *event, SbVec2s &position) const;
     template <class Event>
