@@ -5,11 +5,14 @@
 
 #include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
+#include <Inventor/sensors/SoAlarmSensor.h>
 #include <Inventor/sensors/SoOneShotSensor.h>
 #include <Inventor/sensors/SoTimerSensor.h>
 #include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include "window/qt/SensorQueue.h"
 
@@ -62,6 +65,55 @@ TEST_F(DrivenLoop, EachExpiryOfAFastTimerTakesOneWakeUp) {
     const long wakeUps = SensorQueue::timerWakeUps() - wakeUpsBefore;
     EXPECT_LE(wakeUps, 2L * expiries + 2) << expiries << " expiries";
 }
+
+// A timer sensor that comes due earlier than the one the driver is armed for
+// must re-arm it: else it waits for the later one. The later one is far
+// beyond the deadline, and Coin's own timer for SoDB's realTime field (which
+// would run the whole queue a few times a second) is off meanwhile, so only
+// the re-arm can make the earlier one fire.
+struct Earlier {
+    const char *name;
+    bool rescheduleTheArmedOne;  // else another sensor is scheduled earlier
+};
+
+void PrintTo(const Earlier &earlier, std::ostream *out) { *out << earlier.name; }
+
+class EarlierSensor : public DrivenLoop, public ::testing::WithParamInterface<Earlier> {};
+
+TEST_P(EarlierSensor, FiresAtItsOwnTimeNotTheOneArmedBefore) {
+    const SbTime realTimeInterval = SoDB::getRealTimeInterval();
+    SoDB::setRealTimeInterval(SbTime::zero());
+    const SbTime late = SbTime::getTimeOfDay() + SbTime(10 * kDeadlineSeconds);
+    int lateRuns = 0;
+    int earlyRuns = 0;
+    SoAlarmSensor armed(count, &lateRuns);
+    SoAlarmSensor keeper(count, &lateRuns);  // keeps the queue from emptying
+    SoAlarmSensor early(count, &earlyRuns);
+    armed.setTime(late);
+    armed.schedule();
+    keeper.setTime(late + SbTime(1.0));
+    keeper.schedule();
+    SoAlarmSensor *moved = &early;
+    if (GetParam().rescheduleTheArmedOne) {
+        armed.unschedule();
+        armed.setFunction(count);
+        armed.setData(&earlyRuns);
+        moved = &armed;
+    }
+    moved->setTimeFromNow(SbTime(0.02));
+    moved->schedule();
+    runUntil([&] { return earlyRuns > 0; });
+    EXPECT_EQ(earlyRuns, 1) << "not fired within " << kDeadlineSeconds << " s";
+    EXPECT_EQ(lateRuns, 0);
+    for (SoAlarmSensor *sensor : {&armed, &keeper, &early})
+        if (sensor->isScheduled()) sensor->unschedule();
+    SoDB::setRealTimeInterval(realTimeInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(RescheduledOrAnother, EarlierSensor,
+                         ::testing::Values(Earlier{"anotherSensorScheduledEarlier", false},
+                                           Earlier{"theArmedSensorRescheduledEarlier", true}),
+                         [](const ::testing::TestParamInfo<Earlier> &info) { return info.param.name; });
 
 TEST_F(DrivenLoop, DelaySensorsRunWhenTheLoopIsIdle) {
     // Without the timeout only idleness can run them.
