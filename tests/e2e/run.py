@@ -67,6 +67,7 @@ class Run:
         self.focus = focus
         # Made when the program starts (start_program, open_window).
         self.capture = self.input = self.process = self.window = None
+        self.capture_failure = None  # why the last picture could not be taken
         self.current = "start"
         self.failures = 0
         self.tracer_crashes = 0
@@ -325,10 +326,15 @@ class Run:
     # Pictures.
 
     def picture(self):
+        """The window's picture, or None; then capture_failure says why, for
+        the report (a wait goes on taking pictures until its deadline)."""
         try:
-            return self.capture.window_picture(self.window)
-        except (CaptureFailed, subprocess.TimeoutExpired, OSError):
+            pixels = self.capture.window_picture(self.window)
+        except (CaptureFailed, subprocess.TimeoutExpired, OSError) as failure:
+            self.capture_failure = f"{type(failure).__name__}: {failure}"
             return None
+        self.capture_failure = None
+        return pixels
 
     def keep(self, pixels, name):
         """Saves a picture among the run's shots; returns its path."""
@@ -340,6 +346,8 @@ class Run:
     def seen(self):
         """The last picture a wait saw, where it is kept, and the report."""
         words = f"last picture {self.keep(self.last, self.last_name)}: {pictures.describe(self.last, self.layout)}\n"
+        if self.last is None and self.capture_failure:
+            words += f"the last picture could not be taken: {self.capture_failure}\n"
         if self.changes:
             words += f"the picture changed {self.changes} times in {self.shots_taken} pictures\n"
         cpu = self.cpu_seconds()
