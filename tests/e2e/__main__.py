@@ -1,4 +1,6 @@
 """python3 -m e2e PROGRAM_PATH FAMILY SCENARIO
+python3 -m e2e --wine-prefix DIR [--unscaled-prefix DIR] [--preload LIB]
+               [--program NAME] [--contents A,B,...] EXE FAMILY wine.SCENARIO
 
   session    help lines; still at rest; p runs, p pauses, r resets once; an
              arrow key moves the camera and Home brings it back; a mouse
@@ -15,24 +17,35 @@
   wayland    under weston with Xwayland and Qt asked for its wayland
              platform: drawn, p runs, e exits 0; without DISPLAY status 1
 
+  wine.*     a Windows program under Wine in the prefix DIR, whose
+             wineserver is kept up by the caller (windows.py says what each
+             scenario checks)
+
 FAMILY is particles or waves. Pictures go to $KESTREL_E2E_SHOTS (default: a
 temporary folder that is removed). Status: 0 passed, 1 failed, 2 misused.
 """
+import argparse
 import os
 import sys
 
-from .desktop import Desktop
+from .capture import WineCapture
+from .desktop import Desktop, Wine
+from .layout import DRAWING_AREA_ONLY
 from .run import HELP_LINES, Run
 
 # Seconds a scenario may take before it reports where it was: under the
 # ctest timeout (tests/e2e/CMakeLists.txt), so that a stuck run still says
 # which step it was in and what it saw.
 BUDGET = 300
+# Under Wine, whose first start on a loaded machine takes tens of seconds.
+WINE_BUDGET = 600
 
 
 def scenarios():
-    from . import abuse, nodisplay, scaled, session, wayland
-    return {
+    from . import abuse, nodisplay, scaled, session, wayland, windows
+    wine = {f"wine.{name}": (body, {"display": False, "wine": True, "wine_display": display})
+            for name, (body, display) in windows.SCENARIOS.items()}
+    return wine | {
         "session": (session.session, {}),
         "close": (session.close, {}),
         "bare": (session.bare, {"window_manager": False}),
@@ -44,13 +57,25 @@ def scenarios():
     }
 
 
-def run_once(program_path, family, scenario, body, needs):
+def run_once(options, body, needs):
+    program_path, family, scenario = options.program_path, options.family, options.scenario
     with Desktop() as desktop:
         shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
-        run = Run(os.path.abspath(program_path), family, scenario, desktop, shots, focus=needs.get("focus", True))
-        budget = BUDGET + (scenario == "abuse") * int(os.environ.get("KESTREL_ABUSE_KEYS", 500)) / 20
+        if needs.get("wine"):
+            # The prefix's wineserver is the caller's (a ctest fixture), kept up.
+            run = Run(os.path.abspath(program_path), family, scenario, desktop, shots, layout=DRAWING_AREA_ONLY,
+                      capture=WineCapture, focus=False, wine=Wine(options.wine_prefix, persistent=True))
+            budget = WINE_BUDGET
+        else:
+            run = Run(os.path.abspath(program_path), family, scenario, desktop, shots,
+                      focus=needs.get("focus", True))
+            budget = BUDGET + (scenario == "abuse") * int(os.environ.get("KESTREL_ABUSE_KEYS", 500)) / 20
+        run.options = options
 
         def play(run):
+            if needs.get("wine_display"):
+                desktop.start_xvfb()
+                desktop.start_window_manager()
             if needs.get("display", True):
                 desktop.start_xvfb()
                 if needs.get("window_manager", True):
@@ -61,15 +86,29 @@ def run_once(program_path, family, scenario, body, needs):
     return run
 
 
+class Usage(argparse.ArgumentParser):
+    def error(self, message):
+        print(f"{message}\n{__doc__}", file=sys.stderr)
+        sys.exit(2)
+
+
 def main(argv):
     table = scenarios()
-    if len(argv) != 3 or argv[1] not in HELP_LINES or argv[2] not in table:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program_path, family, scenario = argv
-    body, needs = table[scenario]
+    parser = Usage(add_help=False)
+    parser.add_argument("--wine-prefix")
+    parser.add_argument("--unscaled-prefix")
+    parser.add_argument("--preload")
+    parser.add_argument("--program")
+    parser.add_argument("--contents", type=lambda text: text.split(","))
+    parser.add_argument("program_path")
+    parser.add_argument("family", choices=sorted(HELP_LINES))
+    parser.add_argument("scenario", choices=sorted(table))
+    options = parser.parse_args(argv)
+    body, needs = table[options.scenario]
+    if bool(needs.get("wine")) != bool(options.wine_prefix):
+        parser.error("--wine-prefix goes with the wine.* scenarios, and only with them")
     for attempt in (1, 2):
-        run = run_once(program_path, family, scenario, body, needs)
+        run = run_once(options, body, needs)
         if not run.failures or run.failures != run.tracer_crashes or attempt == 2:
             break
         run.note("every failure was LeakSanitizer's tracer crashing; running the scenario once more")

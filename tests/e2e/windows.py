@@ -1,9 +1,9 @@
-#!/usr/bin/env python3
-"""One Windows program under Wine on a private Xvfb with openbox: scenarios
-of the e2e package's Run (tests/e2e/run.py), with the desktop from its
-desktop module and pictures taken from Wine's hidden GL window.
+"""The Windows programs under Wine on a private Xvfb with openbox: scenarios
+of the e2e package's one runner (python3 -m e2e, Run in run.py), with the
+desktop and the Wine prefix from its desktop module and pictures taken from
+Wine's GL window (capture.WineCapture).
 
-    session.py --prefix DIR --exe PATH --family FAMILY SCENARIO
+    python3 -m e2e --wine-prefix DIR [options] EXE FAMILY wine.SCENARIO
 
 SCENARIO:
   session    the window and its decoration appear, the scene is drawn; p
@@ -16,27 +16,26 @@ SCENARIO:
              names the emulation, tests/display/RefreshWait.cpp, built for
              the host): every swap after the first frame at interval 0, set
              through WGL_EXT_swap_control
-  dpi144     PATH is a particle program, --prefix a prefix whose desktop is
-             at 150 % (144 dots per inch), --unscaled-prefix one at 100 %:
+  dpi144     EXE is a particle program, --wine-prefix a prefix whose desktop
+             is at 150 % (144 dots per inch), --unscaled-prefix one at 100 %:
              at 150 % the window opens, the drawing area is the size of the
-             GL window, the scene fills it and stands where it does at
-             100 %, and the viewer's labels are whole (see docs/windows.md)
+             GL window, the scene fills it and stands where it does at 100 %,
+             and the viewer's labels are whole (see docs/windows.md)
   nodisplay  without a display: status 1, the help lines alone on stdout,
              nothing on stderr
-  rate       PATH is kestrel_tickrate.exe, --program names the build: p,
+  rate       EXE is kestrel_tickrate.exe, --program names the build: p,
              then its steps and frames per second, printed; at most one step
              per expiry of the timer
-  zip        PATH is the zip: unpacked, --program from it runs a session
+  zip        EXE is the zip (--contents lists what it must hold): unpacked,
+             --program from it runs a session
 
-Wine 8.0 draws an OpenGL child window into a hidden X window and never
-copies it to the screen, so the viewer's 3D area is black on the root
-window; the scene is read from that hidden window (capture.WineCapture).
-Keys go to the window itself (Wine's windows take them so without the
-focus), except where a hold needs X's own repeats. Status: 0 passed, 1
-failed.
+Wine draws the OpenGL child window into an X window of its own; Wine 8 never
+copies it to the screen (the viewer's 3D area is black on the root window),
+Wine 10 does; either way the scene is read from that window. Keys go to the
+window itself (Wine's windows take them so without the focus), except where
+a hold needs X's own repeats.
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -46,18 +45,14 @@ import zipfile
 
 import numpy
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "display")]
-import swaps  # noqa: E402  (tests/display)
-from e2e import pictures  # noqa: E402
-from e2e.capture import WineCapture  # noqa: E402
-from e2e.desktop import Desktop, Wine  # noqa: E402
-from e2e.layout import DRAWING_AREA_ONLY  # noqa: E402
-from e2e.run import PICTURE_DEADLINE, Run  # noqa: E402
+from . import pictures
+from .desktop import Wine
+from .run import PICTURE_DEADLINE
 
-# Seconds a scenario may take before it reports where it was (under the
-# ctest timeout); a first start of Wine on a loaded machine takes tens.
-BUDGET = 600
+# The refresh emulation's log reader lives beside the emulation.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+import swaps  # noqa: E402  (tests/display)
+
 # How long p is held each time, in seconds. X repeats a held key from 660 ms
 # on under Xvfb, and Windows hands each repeat on as a key press: 1.5 s gives
 # 23 presses, 1.56 s gives 24, 1.62 s 26. A program that toggled on each
@@ -374,50 +369,25 @@ def unpack_zip(run, path, contents):
     return os.path.join(work, folders.pop())
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--family", required=True, choices=["particles", "waves"])
-    parser.add_argument("--program")
-    parser.add_argument("--contents", type=lambda text: text.split(","))
-    parser.add_argument("--preload")
-    parser.add_argument("--unscaled-prefix")
-    parser.add_argument("scenario",
-                        choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay", "rate", "zip"])
-    options = parser.parse_args()
-    # The prefix's wineserver is the ctest fixture's (wine.py start), kept up.
-    wine = Wine(options.prefix, persistent=True)
-    with Desktop() as desktop:
-        shots = os.environ.get("KESTREL_E2E_SHOTS") or desktop.path("shots")
-        exe = os.path.abspath(options.exe)
-        run = Run(exe, options.family, f"wine.{options.scenario}", desktop, shots, layout=DRAWING_AREA_ONLY,
-                  capture=WineCapture, focus=False, wine=wine)
-
-        def play(run):
-            if options.scenario != "nodisplay":
-                desktop.start_xvfb()
-                desktop.start_window_manager()
-            if options.scenario == "zip":
-                folder = unpack_zip(run, exe, options.contents)
-                run.program_path = os.path.join(folder, f"{options.program}.exe")
-                run.program = options.program
-                os.chmod(run.program_path, 0o755)
-                scenario_session(run)
-            elif options.scenario == "rate":
-                scenario_rate(run, options.program)
-            elif options.scenario == "swaps":
-                scenario_swaps(run, options.preload)
-            elif options.scenario == "dpi144":
-                scenario_dpi144(run, Wine(options.unscaled_prefix, persistent=True))
-            else:
-                globals()[f"scenario_{options.scenario}"](run)
-        run.play(play, BUDGET)
-    if run.failures:
-        return 1
-    run.note("passed")
-    return 0
+def scenario_zip(run):
+    options = run.options
+    folder = unpack_zip(run, run.program_path, options.contents)
+    run.program_path = os.path.join(folder, f"{options.program}.exe")
+    run.program = options.program
+    os.chmod(run.program_path, 0o755)
+    scenario_session(run)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+# Each scenario, and whether it needs a display: the runner's table
+# (__main__.py) names them wine.SCENARIO.
+SCENARIOS = {
+    "session": (scenario_session, True),
+    "close": (scenario_close, True),
+    "menu": (scenario_menu, True),
+    "hold": (scenario_hold, True),
+    "swaps": (lambda run: scenario_swaps(run, run.options.preload), True),
+    "dpi144": (lambda run: scenario_dpi144(run, Wine(run.options.unscaled_prefix, persistent=True)), True),
+    "nodisplay": (scenario_nodisplay, False),
+    "rate": (lambda run: scenario_rate(run, run.options.program), True),
+    "zip": (scenario_zip, True),
+}
