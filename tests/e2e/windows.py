@@ -17,7 +17,8 @@ SCENARIO:
              the host): every swap after the first frame at interval 0, set
              through WGL_EXT_swap_control
   dpi144     EXE is a particle program, --wine-prefix a prefix whose desktop
-             is at 150 % (144 dots per inch), --unscaled-prefix one at 100 %:
+             is at 150 % (144 dots per inch), --unscaled-prefix one at 100 %,
+             --child-windows the helper tests/windows/ChildWindows.cpp:
              at 150 % the window opens, the drawing area is the size of the
              GL window, the scene fills it and stands where it does at 100 %,
              and the viewer's labels are whole (see docs/windows.md)
@@ -68,8 +69,8 @@ def tool(run, *command):
 def check_decoration(run):
     """The window manager's frame, and the viewer's decoration: the strips
     left, right and below the 3D area hold the viewer's controls (grey, with
-    coloured icons), not the black that the root window shows of the 3D
-    area."""
+    coloured icons), not black (what Wine 8 shows of the 3D area on the
+    root window)."""
     extents = tool(run, "xprop", "-id", run.window, "_NET_FRAME_EXTENTS")
     values = [int(v) for v in extents.split("=")[-1].split(",")] if "=" in extents else []
     run.expect(len(values) == 4 and values[2] > 0, "a window-manager frame", extents.strip() or "no extents")
@@ -248,6 +249,24 @@ def floor_pixels(scene):
     return (scene.min(axis=2) > 120) & (scene.max(axis=2) - scene.min(axis=2) < 24)
 
 
+def child_windows(run):
+    """The program's child windows as Windows lays them out (the helper
+    tests/windows/ChildWindows.cpp, run in the program's prefix):
+    [(class, (left, top, right, bottom))] in screen coordinates."""
+    done = subprocess.run(run.wine.command([run.options.child_windows, run.program]), env=run.env,
+                          capture_output=True, text=True, timeout=PICTURE_DEADLINE)
+    windows = []
+    for line in done.stdout.replace("\r\n", "\n").splitlines():
+        words = line.rsplit(maxsplit=4)
+        if len(words) == 5:
+            windows.append((words[0], tuple(int(word) for word in words[1:])))
+    return windows
+
+
+# SoWin's window class for the OpenGL drawing area.
+GL_WIDGET_CLASS = "GL Widget"
+
+
 def scaled_look(run, wine, name):
     """One run of the program in the prefix wine, at its DPI: what the
     dpi144 checks compare."""
@@ -258,6 +277,9 @@ def scaled_look(run, wine, name):
         run.require(scene is not None, "the box's floor in the picture", run.seen)
         gl = run.window_facts(run.capture.gl_window())
         gl_size = (int(gl.get("Width", 0)), int(gl.get("Height", 0)))
+        # Where Wine parks the GL window off the screen, its capture lacks
+        # those rows and columns: the floor's centre is counted from its own.
+        lost = (max(0, -int(gl.get("Absolute upper-left X", 0))), max(0, -int(gl.get("Absolute upper-left Y", 0))))
         facts = run.window_facts(run.window)
         x, y = int(facts.get("Absolute upper-left X", 0)), int(facts.get("Absolute upper-left Y", 0))
         width, height = run.geometry()
@@ -265,34 +287,33 @@ def scaled_look(run, wine, name):
         subprocess.run(["import", "-window", "root", shot], env=run.env, capture_output=True,
                        timeout=PICTURE_DEADLINE)
         window = pictures.load(shot)[y:y + height, x:x + width]
+        children = child_windows(run)
     # Ended here, not judged: the session scenario judges the keys and the exit.
     run.process.kill()
     run.process.wait()
-    # Wine never copies the GL window to the screen: the drawing area is
-    # the black rectangle inside the decoration.
-    black = window.max(axis=2) < 8
-    rows = numpy.where(black.mean(axis=1) > 0.5)[0]
-    columns = numpy.where(black.mean(axis=0) > 0.5)[0]
-    run.require(len(rows) and len(columns), f"at {name}: a black drawing area on the root window",
-                lambda: run.keep(window, f"root{name}"))
-    area = (columns.max() - columns.min() + 1, rows.max() - rows.min() + 1)
+    # The drawing area is SoWin's GL widget, found by its window class (Wine
+    # 8 shows it black on the screen, Wine 10 shows the scene).
+    areas = [rect for kind, rect in children if kind == GL_WIDGET_CLASS]
+    run.require(len(areas) == 1, f"at {name}: one window of class {GL_WIDGET_CLASS!r} in the program's window",
+                f"child windows {children}")
+    left, top, right, bottom = areas[0]
+    area = (right - left, bottom - top)
     # The strip below it holds the wheels' labels: RotX and RotY at its
     # left end, Dolly at its right.
-    strip = window[rows.max() + 2:]
+    strip = window[bottom - y + 1:]
     labels = {"RotX RotY": strip[:, :90], "Dolly": strip[:, -60:]}
-    # The GL window sits at -1,-1: its capture lacks the first row and
-    # column, which the floor's centre is counted from.
     floor = numpy.argwhere(floor_pixels(scene))
-    centre = ((floor[:, 1].mean() + 1) / gl_size[0], (floor[:, 0].mean() + 1) / gl_size[1])
+    centre = ((floor[:, 1].mean() + lost[0]) / gl_size[0], (floor[:, 0].mean() + lost[1]) / gl_size[1])
     look = {"gl": gl_size, "area": area, "floor": centre, "strip": strip.shape[0],
             "labels": {label: dark_rows_and_columns(pixels) for label, pixels in labels.items()}}
-    run.note(f"at {name}: GL window {gl_size[0]}x{gl_size[1]}, drawing area {area[0]}x{area[1]}, "
-             f"floor's centre at {centre[0]:.3f}, {centre[1]:.3f} of the picture; labels {look['labels']}")
+    run.note(f"at {name}: GL window {gl_size[0]}x{gl_size[1]}, drawing area {area[0]}x{area[1]} at "
+             f"{left - x},{top - y} of the window, floor's centre at {centre[0]:.3f}, {centre[1]:.3f} of the "
+             f"picture; labels {look['labels']}")
     return look
 
 
 def scenario_dpi144(run, unscaled):
-    """Wine 8 at 144 dots per inch answers 144 to every DPI query and treats
+    """Wine (8 and 10) at 144 dots per inch answers 144 to every DPI query and treats
     every program as per-monitor aware; it scales no window sizes and sends
     no WM_DPICHANGED. So what can be seen is the program drawing at that
     DPI: SoWin's labels in a larger font, and the GL picture in its window."""
