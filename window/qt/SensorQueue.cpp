@@ -27,9 +27,9 @@ SbTime armedFor;  // due time the timerfd was armed for
 long wakeUps = 0;
 
 // SoQt keeps its three timers in static members, allocates them on the first
-// run of its own driver, which SoQt starts by itself after drive() (a queued
-// call, in the event loop's first round), and arms them again at each of
-// their expiries: left alone, they would busy-wait beside this driver. So
+// run of its own driver, which SoQt 1.6.0 starts by itself after drive() (a
+// queued call, in the event loop's first round; 1.6.3 does not), and arms
+// them again at each of their expiries: left alone, they would busy-wait beside this driver. So
 // every event of the application passes a filter that stops them and cuts
 // them off from SoQt's handlers before the first event after SoQt made them;
 // by then none can have expired, and an expiry already queued finds its timer

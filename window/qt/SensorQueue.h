@@ -12,8 +12,10 @@
 //
 // SoQt offers no way to take its driver over: its timers are private static
 // members of SoQtP, found here by their mangled names. Measured on SoQt 1.6.0
-// only (Debian 12's libsoqt520 1.6.0+ds1-3); window/qt/CMakeLists.txt warns at
-// configure time when the SoQt found lacks them.
+// (Debian 12), which makes them in the event loop's first round after this
+// driver has taken over, and 1.6.3 (Debian 13), which exports them but makes
+// them no more once another driver is in charge; window/qt/CMakeLists.txt
+// warns at configure time when the SoQt found lacks them.
 
 namespace SensorQueue {
 
