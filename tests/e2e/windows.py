@@ -263,8 +263,29 @@ def child_windows(run):
     return windows
 
 
-# SoWin's window class for the OpenGL drawing area.
+# SoWin's window classes: the OpenGL drawing area, the frame it sits in (its
+# border around it), and the side and bottom strips of the decoration.
 GL_WIDGET_CLASS = "GL Widget"
+FRAME_CLASS = "Manager Widget"
+DECORATION_CLASS = "Decorations Widget"
+
+
+def fills_its_frame(children, area):
+    """Whether the drawing area fills the space the decoration leaves: it is
+    inset by the same border on every side of its frame, and the frame
+    meets a strip of the decoration on its left, its right and below.
+    Returns (ok, the facts for the report)."""
+    frames = [rect for kind, rect in children if kind == FRAME_CLASS]
+    strips = [rect for kind, rect in children if kind == DECORATION_CLASS]
+    if len(frames) != 1:
+        return False, f"{len(frames)} windows of class {FRAME_CLASS!r}"
+    (left, top, right, bottom), frame = area, frames[0]
+    insets = (left - frame[0], top - frame[1], frame[2] - right, frame[3] - bottom)
+    meets = {"left": any(strip[2] == frame[0] for strip in strips),
+             "right": any(strip[0] == frame[2] for strip in strips),
+             "below": any(strip[1] == frame[3] for strip in strips)}
+    ok = len(set(insets)) == 1 and insets[0] >= 0 and all(meets.values())
+    return ok, f"frame {frame}, drawing area {area}: insets {insets}, meets the decoration {meets}"
 
 
 def scaled_look(run, wine, name):
@@ -304,7 +325,8 @@ def scaled_look(run, wine, name):
     labels = {"RotX RotY": strip[:, :90], "Dolly": strip[:, -60:]}
     floor = numpy.argwhere(floor_pixels(scene))
     centre = ((floor[:, 1].mean() + lost[0]) / gl_size[0], (floor[:, 0].mean() + lost[1]) / gl_size[1])
-    look = {"gl": gl_size, "area": area, "floor": centre, "strip": strip.shape[0],
+    look = {"gl": gl_size, "area": area, "fills": fills_its_frame(children, areas[0]), "floor": centre,
+            "strip": strip.shape[0],
             "labels": {label: dark_rows_and_columns(pixels) for label, pixels in labels.items()}}
     run.note(f"at {name}: GL window {gl_size[0]}x{gl_size[1]}, drawing area {area[0]}x{area[1]} at "
              f"{left - x},{top - y} of the window, floor's centre at {centre[0]:.3f}, {centre[1]:.3f} of the "
@@ -323,6 +345,8 @@ def scenario_dpi144(run, unscaled):
     with run.step("at 150 %: the scene fills the drawing area, as at 100 %"):
         run.expect(scaled["gl"] == scaled["area"], "the drawing area is the GL window's size",
                    f"GL window {scaled['gl']}, drawing area {scaled['area']}")
+        run.expect(scaled["fills"][0], "the drawing area fills the space between the decoration's strips",
+                   scaled["fills"][1])
         shift = max(abs(a - b) for a, b in zip(scaled["floor"], plain["floor"]))
         run.expect(shift <= FLOOR_SHIFT_MOST, "the box's floor stands where it does at 100 %",
                    f"at {scaled['floor']} of the picture, at 100 % at {plain['floor']}")
