@@ -33,6 +33,9 @@ TEST(RoundedTrig, AcosGivesTheNearestFloat) {
         {"Quarter", 0.25f, 0x1.51700ep+0f},
         {"Half", 0.5f, 0x1.0c1524p+0f},
         {"JustAboveHalf", 0x1.000002p-1f, 0x1.0c1522p+0f},
+        // Just past -1/2 the polynomial's argument is near its widest, 1/4,
+        // where its error is largest: a term fewer shows here first.
+        {"PolynomialAtItsWidest", -0x1.01f774p-1f, 0x1.0ca6a8p+1f},
         {"PointNine", 0x1.ccccccp-1f, 0x1.cdd9fcp-2f},
         {"JustBelowOne", 0x1.fffffep-1f, 0x1.6a09e6p-12f},
         {"One", 1.0f, 0.0f},
