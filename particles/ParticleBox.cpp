@@ -11,6 +11,7 @@
 
 #include "particles/Length.h"
 #include "particles/Particle.h"
+#include "particles/RoundedTrig.h"
 
 namespace {
 
@@ -147,10 +148,11 @@ void ParticleBox::collide(Particle &p) const {
         float cosine = u1.dot(u2);
         if (cosine > 1.0f)
             cosine = 1.0f;
-        const float theta = std::acos(cosine);
+        // The correctly rounded functions, the same bits on every platform.
+        const float theta = roundedAcos(cosine);
         const float speed = lengthOf(p.velocity);
-        const SbVec3f along = u2 * speed * std::cos(theta) * kTangentialRestitution;
-        const SbVec3f across = u3 * speed * std::sin(theta) * kNormalRestitution;
+        const SbVec3f along = u2 * speed * roundedCos(theta) * kTangentialRestitution;
+        const SbVec3f across = u3 * speed * roundedSin(theta) * kNormalRestitution;
         p.velocity = along + across;
         if (k == kFarWall)
             p.velocity = kFarWallRestitution * (along + across);

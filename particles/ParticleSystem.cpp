@@ -34,7 +34,7 @@ SbVec3f limitedInDouble(const Particle &p, const std::vector<Particle *> &cell,
     double total[3] = {gravityAndDamping[0], gravityAndDamping[1], gravityAndDamping[2]};
     for (const Particle *q : cell) {
         const SbVec3f d = p.position - q->position;
-        if (!(d.length() > 0.0f))
+        if (!(lengthOf(d) > 0.0f))
             continue;
         const double dx = d[0], dy = d[1], dz = d[2];
         const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -44,7 +44,9 @@ SbVec3f limitedInDouble(const Particle &p, const std::vector<Particle *> &cell,
         total[1] += dy * f;
         total[2] += dz * f;
     }
-    const double length = std::hypot(total[0], total[1], total[2]);  // no overflow on the way
+    // Each sum is below about 1e93, so its square does not overflow in
+    // double; the root is IEEE's, not the C library's hypot.
+    const double length = std::sqrt(total[0] * total[0] + total[1] * total[1] + total[2] * total[2]);
     const double scale = length > limit ? limit / length : 1.0;
     return SbVec3f(static_cast<float>(total[0] * scale), static_cast<float>(total[1] * scale),
                    static_cast<float>(total[2] * scale));

@@ -19,6 +19,9 @@ test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind de
 # The Wayland session: a compositor, its X server and Qt's wayland platform
 # (the one the programs must not take, present as on the desktops that offer it).
 test_pkgs="$test_pkgs weston xwayland qtwayland5"
+# GNU MPFR, the exact reference of the rounded functions' check
+# (bench/TrigRoundingCheck.cpp).
+test_pkgs="$test_pkgs libmpfr-dev"
 # mingw-w64 with posix threads, its googletest from Debian's sources, Wine
 # for the tests, and git to fetch Coin and SoWin where no folder of their
 # tarballs is given.

@@ -103,6 +103,52 @@ TEST(ParticleBox, CollideReflectsAtPassedSurfaces) {
     }
 }
 
+// The same impacts to the bit, worked out separately in single precision,
+// each operation rounded in the order the collision gives, with correctly
+// rounded acos, cos and sin. A plausible other rounding (true division in
+// place of the reciprocal when normalising, the speed taken into the
+// factors before the direction, another order of the length's sum) moves
+// some of these by an ulp, which the tolerances above let pass.
+TEST(ParticleBox, CollideGivesTheseBits) {
+    struct Case {
+        const char *name;
+        SbVec3f previousPosition;
+        SbVec3f position;
+        SbVec3f velocity;
+        SbVec3f expectedPosition;
+        SbVec3f expectedVelocity;
+    };
+    const Case cases[] = {
+        {"FloorStraight", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, -0.1f), SbVec3f(0, 0, -4),
+         SbVec3f(0, 0, 0x1.99999ap-4f), SbVec3f(0, 0, 0x1.666666p+1f)},
+        {"FloorOblique", SbVec3f(0, 0, 0.1f), SbVec3f(0.2f, 0, -0.1f), SbVec3f(4, 0, -4),
+         SbVec3f(0x1.99999ap-3f, 0, 0x1.99999ap-4f), SbVec3f(0x1.fffffep+0f, 0, 0x1.666664p+1f)},
+        {"FloorSkew", SbVec3f(0.3f, -0.7f, 0.13f), SbVec3f(0.41f, -0.52f, -0.07f),
+         SbVec3f(2.2f, 3.6f, -4.0f), SbVec3f(0x1.a3d70ap-2f, -0x1.0a3d7p-1f, 0x1.1eb852p-4f),
+         SbVec3f(0x1.19998cp+0f, 0x1.ccccd2p+0f, 0x1.666666p+1f)},
+        {"WallYPlus", SbVec3f(0, 2.4f, 1), SbVec3f(0.2f, 2.6f, 1), SbVec3f(4, 4, 0),
+         SbVec3f(0x1.99999ap-3f, 0x1.333334p+1f, 1), SbVec3f(0x1.666672p+0f, -0x1.f5c27ep+0f, 0)},
+        {"WallYPlusSkew", SbVec3f(1.1f, 2.31f, 0.8f), SbVec3f(1.23f, 2.57f, 0.69f),
+         SbVec3f(2.6f, 5.2f, -2.2f), SbVec3f(0x1.3ae148p+0f, 0x1.370a3ep+1f, 0x1.6147aep-1f),
+         SbVec3f(0x1.d1eb84p-1f, -0x1.4624dep+1f, -0x1.8a3d68p-1f)},
+        {"WallYMinus", SbVec3f(0, -2.4f, 1), SbVec3f(0.2f, -2.6f, 1), SbVec3f(4, -4, 0),
+         SbVec3f(0x1.99999ap-3f, -0x1.333334p+1f, 1), SbVec3f(0x1.000008p+1f, 0x1.66665ap+1f, 0)},
+        {"CornerTwoWalls", SbVec3f(2.4f, 2.4f, 1), SbVec3f(2.6f, 2.6f, 1), SbVec3f(4, 4, 0),
+         SbVec3f(0x1.333334p+1f, 0x1.333334p+1f, 1), SbVec3f(-0x1.b40328p-1f, -0x1.31356cp+0f, 0)},
+    };
+    const ParticleBox box(5, 5, 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Particle p;
+        p.previousPosition = c.previousPosition;
+        p.position = c.position;
+        p.velocity = c.velocity;
+        box.collide(p);
+        EXPECT_TRUE(sameBits(p.position, c.expectedPosition));
+        EXPECT_TRUE(sameBits(p.velocity, c.expectedVelocity));
+    }
+}
+
 TEST(ParticleBox, PlanesFaceIntoTheBox) {
     const ParticleBox box(4, 6, 3);
     EXPECT_EQ(box.width, 4.0f);

@@ -13,6 +13,7 @@
 #include <Inventor/nodes/SoTranslation.h>
 #include <gtest/gtest.h>
 
+#include "particles/Length.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/PinnedClock.h"
 
@@ -362,7 +363,7 @@ TEST_F(ParticleSystemForces, LimitItselfIsKept) {
         SCOPED_TRACE(c.name);
         p().velocity = c.velocity;
         const SbVec3f force = system.totalForce(p());
-        ASSERT_EQ(force.length(), 2 * kWeight);
+        ASSERT_EQ(lengthOf(force), 2 * kWeight);
         EXPECT_TRUE(sameBits(force, c.force));
     }
 }
@@ -429,7 +430,7 @@ TEST_F(ParticleSystemForces, RetakenForceSkipsPairsTooCloseInSinglePrecision) {
     system.cells[7] = {&q(), &r()};
     ASSERT_EQ(system.cellIndex(p()), 7u);
     const SbVec3f tooClose = p().position - r().position;
-    ASSERT_EQ(tooClose.length(), 0.0f);
+    ASSERT_EQ(lengthOf(tooClose), 0.0f);
     ASSERT_GT(std::hypot(double(tooClose[0]), double(tooClose[1]), double(tooClose[2])), 0.0);
     ASSERT_FALSE(std::isfinite(system.pairForce(p()).length()));
     // Worked out separately in double: q's term (2^68 - 2^34, 0, 0) plus
