@@ -145,9 +145,16 @@ def abuse(run):
 
     # The abuse may have left the camera looking at nothing (a black drawing
     # area is then right), so the picture is judged once the scene is in
-    # view again: still, the simulation paused.
+    # view again: still, the simulation paused. The click above may have
+    # spent a pending seek, whose flight goes on for a while and undoes a
+    # view-all clicked before it lands: the camera then stays close in,
+    # where after r a particle may start right in front of it and black out
+    # the picture. So the camera is left to come to rest first, wherever it
+    # looks.
     with run.step("after the abuse, p pauses"):
         run.input.key("p")
+        landed = run.settled("landed", drawn=False)
+        run.require(landed is not None, "after p the picture holds still, drawn or not", run.seen)
         run.input.move_to(run.window, *run.layout.button("view all"))
         run.input.click(1)
         framed = run.settled("framed")

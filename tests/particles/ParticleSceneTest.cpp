@@ -6,8 +6,10 @@
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@ namespace {
 constexpr float kDt = ParticleFamily::settings.timeStep;  // seconds, the programs' step
 constexpr unsigned kCount = 50;           // particles
 constexpr float kBoxCentreSlack = 1e-5f;  // scene units: (min + max) / 2 of a sphere's box
+
+void count(void *notices, SoSensor *) { ++*static_cast<int *>(notices); }
 
 class ParticleScene : public ::testing::Test {
 protected:
@@ -50,8 +54,6 @@ protected:
         }
     }
 
-    static void count(void *notices, SoSensor *) { ++*static_cast<int *>(notices); }
-
     ParticleWorld world{kCount};
     SoSeparator *root = new SoSeparator;
     int notices = 0;
@@ -71,5 +73,42 @@ TEST_F(ParticleScene, CachedBoxesFollowEveryStepAndTheRootHearsOfIt) {
     EXPECT_GE(notices, 1);
     expectBoxesFollowParticles();
 }
+
+// The step opens one notification for all its field sets and must close it
+// whether or not a scene was built (the benchmarks and the digests step
+// worlds without one): left open, no immediate sensor anywhere would run
+// again, since the database serves that queue only when the outermost
+// notification ends.
+class ParticleStepNotification : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ParticleStepNotification, StepClosesItsNotificationAndOtherSensorsStillRun) {
+    ParticleWorld world{kCount};
+    SoSeparator *root = new SoSeparator;
+    root->ref();
+    if (GetParam()) root->addChild(world.buildScene());
+    SoTranslation *other = new SoTranslation;
+    other->ref();
+    int runs = 0;
+    SoNodeSensor sensor(count, &runs);
+    sensor.setPriority(0);
+    sensor.attach(other);
+
+    for (int step = 0; step < 2; ++step) {
+        world.step(kDt);
+        EXPECT_FALSE(SoDB::isNotifying()) << "after step " << step;
+        other->translation.setValue(1.0f + static_cast<float>(step), 0.0f, 0.0f);
+        EXPECT_EQ(runs, step + 1) << "another node's sensor after step " << step;
+    }
+    // A bracket left open would spoil every later test in this process.
+    while (SoDB::isNotifying()) SoDB::endNotify();
+    sensor.detach();
+    other->unref();
+    root->unref();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ParticleStepNotification, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WithScene" : "WithoutScene";
+                         });
 
 }  // namespace

@@ -3,9 +3,10 @@ from a folder of tarballs (KESTREL_THIRD_PARTY), each checked against its
 pinned sha256, or fetched with git at its pinned commit, here from small
 local repositories that stand in for the upstream ones
 (KESTREL_WINDOWS_UPSTREAM, KESTREL_WINDOWS_DEPS_TABLE). A right source is
-unpacked where the table says; a wrong hash, a missing commit, a missing
-tarball or an unreachable upstream stop the script with status 3 and one
-line that names the source, what was wrong and both ways out.
+unpacked where the table says; a wrong hash (one digit off is enough), a
+missing commit, a missing tarball, a tarball folder that is no folder (never
+a fetch instead) or an unreachable upstream stop the script with status 3
+and one line that names the source, what was wrong and both ways out.
 
 Usage: windows_sources.py SCRIPT   (scripts/windows.sh)
 """
@@ -166,6 +167,38 @@ class WindowsSources(unittest.TestCase):
                 self.assertEqual(len(err), 1, f"not one line: {err}")
                 self.assertTrue(err[0].startswith(f"windows.sh: {source}: "), err[0])
                 for part in [wrong, *ways_out]:
+                    self.assertIn(part, err[0])
+
+    def test_a_hash_one_digit_off_is_refused(self):
+        # The pinned hash of the second source changed in one digit, at its
+        # start, in its middle and at its end: the whole hash is compared,
+        # not the part the message shows.
+        sha = self.fixture.rows[1][4]
+        for at in (0, 31, 63):
+            with self.subTest(f"digit {at}"):
+                rows = [row[:] for row in self.fixture.rows]
+                rows[1][4] = sha[:at] + format((int(sha[at], 16) + 1) % 16, "x") + sha[at + 1:]
+                table = self.fixture.table(self.scratch_dir(f"digit-{at}"), rows)
+                status, err = run(self.work, "sources", self.scratch_dir(f"out-digit-{at}"),
+                                  KESTREL_THIRD_PARTY=self.fixture.tarballs, KESTREL_WINDOWS_DEPS_TABLE=table)
+                self.assertEqual(status, 3, err)
+                self.assertEqual(len(err), 1, f"not one line: {err}")
+                self.assertTrue(err[0].startswith("windows.sh: sowin: "), err[0])
+                self.assertIn("put the right tarball there", err[0])
+
+    def test_a_tarball_folder_that_is_not_one_stops_without_fetching(self):
+        # The upstream stand-ins would serve every source: a fetch instead
+        # of the stop would succeed.
+        table = self.fixture.table(self.scratch_dir("no-folder"))
+        for case, folder in [("missing", os.path.join(self.work, "nowhere")), ("a file", table)]:
+            with self.subTest(case):
+                status, err = run(self.work, "sources", self.scratch_dir(f"out-no-folder-{case}"),
+                                  KESTREL_THIRD_PARTY=folder, KESTREL_WINDOWS_DEPS_TABLE=table,
+                                  KESTREL_WINDOWS_UPSTREAM=self.fixture.repos)
+                self.assertEqual(status, 3, err)
+                self.assertEqual(len(err), 1, f"not one line: {err}")
+                self.assertTrue(err[0].startswith("windows.sh: coin: "), err[0])
+                for part in [folder, "unset KESTREL_THIRD_PARTY"]:
                     self.assertIn(part, err[0])
 
     def test_usage_comes_before_any_source(self):
