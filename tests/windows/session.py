@@ -10,6 +10,9 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  fullscreen the menu's Fullscreen on, then off: the window covers the
+             screen, then is back, answers keys and is not kept on top
+  renamed    a copy named outside the ANSI code page is titled with its name
   hold       p held down for uneven lengths starts and stops the simulation
              once a hold; a held arrow key still pans on its repeats
   swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
@@ -39,6 +42,7 @@ failed.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -131,30 +135,103 @@ def scenario_close(run):
         run.check_exit(0)
 
 
+def open_menu(run):
+    """Right-clicks the middle of the window and waits for the viewer's
+    popup menu to be on the screen."""
+    before = set(re.findall(r"0x[0-9a-f]+", tool(run, "xwininfo", "-root", "-tree")))
+    width, height = run.geometry()
+    run.input.move_to(run.window, width // 2, height // 2)
+    run.input.click(3)
+
+    def menu_shown():
+        tree = tool(run, "xwininfo", "-root", "-tree")
+        return any(window not in before and int(w) >= 50 and int(h) >= 50 for window, w, h in
+                   re.findall(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+\d+\+\d+\s+\+\d+\+\d+", tree, re.M))
+    end = time.monotonic() + PICTURE_DEADLINE
+    while not menu_shown():
+        run.require(time.monotonic() < end, "a new window of at least 50x50 on the screen: the menu", run.report)
+        time.sleep(0.05)
+
+
 def scenario_menu(run):
     """While the viewer's popup menu is open (Windows runs a loop of its own
     until it closes), the simulation keeps running."""
     running = starts_running(run, opened(run))
     with run.step("the popup menu opens"):
-        before = set(re.findall(r"0x[0-9a-f]+", tool(run, "xwininfo", "-root", "-tree")))
-        width, height = run.geometry()
-        run.input.move_to(run.window, width // 2, height // 2)
-        run.input.click(3)
-
-        def menu_shown():
-            tree = tool(run, "xwininfo", "-root", "-tree")
-            return any(window not in before and int(w) >= 50 and int(h) >= 50 for window, w, h in
-                       re.findall(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+\d+\+\d+\s+\+\d+\+\d+", tree, re.M))
-        end = time.monotonic() + PICTURE_DEADLINE
-        while not menu_shown():
-            run.require(time.monotonic() < end, "a new window of at least 50x50 on the screen: the menu",
-                        run.report)
-            time.sleep(0.05)
+        open_menu(run)
     with run.step("the simulation runs on under the menu"):
         opened_at = run.picture()
         run.require(run.changed_from(opened_at if opened_at is not None else running, "menu") is not None,
                     "the picture changes while the menu is open", run.seen)
         run.input.key("Escape")
+
+
+# The top of the viewer's popup menu, as SoWin builds it.
+ROOT_MENU = ("Functions", "Draw Styles", "Stereo Viewing", "Viewing", "Decorations", "Headlight", "Fullscreen")
+
+
+def choose_from_menu(run, item):
+    """Chooses an item of the popup menu's top with the keyboard."""
+    open_menu(run)
+    for _ in range(ROOT_MENU.index(item) + 1):
+        run.input.key("Down")
+    run.input.key("Return")
+
+
+def await_geometry(run, wanted, expectation):
+    end = time.monotonic() + PICTURE_DEADLINE
+    while run.geometry() != wanted:
+        run.require(time.monotonic() < end, expectation, lambda: f"{run.geometry()}; {run.report()}")
+        time.sleep(0.05)
+
+
+def scenario_fullscreen(run):
+    """The menu's Fullscreen on, then off: the window covers the screen,
+    then is back at its size, answers keys, and is not kept above every
+    other window (Wine shows a topmost window as _NET_WM_STATE_ABOVE)."""
+    rest = opened(run)
+    size = run.geometry()
+    root = tool(run, "xwininfo", "-root")
+    screen = tuple(int(re.search(rf"{side}: (\d+)", root).group(1)) for side in ("Width", "Height"))
+    with run.step("Fullscreen on: the window covers the screen"):
+        choose_from_menu(run, "Fullscreen")
+        await_geometry(run, screen, f"the window at the screen's size {screen}")
+    with run.step("Fullscreen off: the window at its size again"):
+        choose_from_menu(run, "Fullscreen")
+        await_geometry(run, size, f"the window at its size before, {size}")
+    # The key is taken after the call that left fullscreen has returned.
+    starts_running(run, rest)
+    with run.step("not kept above other windows"):
+        state = tool(run, "xprop", "-id", run.window, "_NET_WM_STATE").strip()
+        run.expect("_NET_WM_STATE_ABOVE" not in state, "no _NET_WM_STATE_ABOVE", state)
+    with run.step("e exits"):
+        run.input.key("e")
+        run.check_exit(0)
+
+
+def scenario_renamed(run):
+    """A copy of the program under a name outside the ANSI code page (Wine's
+    in a C.UTF-8 locale is 1252): its window is titled with that name."""
+    name = f"{run.program} - \u30b3\u30d4\u30fc"
+    copy = run.desktop.path(f"{name}.exe")
+    shutil.copy(run.program_path, copy)
+    run.program_path = copy
+    with run.step("the window of the copy"):
+        run.start_program({"LC_ALL": "C.UTF-8"})
+        end = time.monotonic() + PICTURE_DEADLINE
+        while not run.window:
+            found = run.xdotool_output("search", "--onlyvisible", "--name", f"^{run.program} - ")
+            run.window = found[0] if found else None
+            run.require(run.window or (time.monotonic() < end and run.process.poll() is None),
+                        f"a visible window whose name starts with '{run.program} - '", run.report)
+            time.sleep(0.05)
+    with run.step("its title"):
+        title = tool(run, "xprop", "-id", run.window, "_NET_WM_NAME").strip()
+        run.expect(title == f'_NET_WM_NAME(UTF8_STRING) = "{name}"', f"titled {name}", title)
+    with run.step("e exits"):
+        run.require(run.settled("rest") is not None, "the first frame is drawn and holds still", run.seen)
+        run.input.key("e")
+        run.check_exit(0)
 
 
 def hold_key(run, key, seconds):
@@ -384,7 +461,8 @@ def main():
     parser.add_argument("--preload")
     parser.add_argument("--unscaled-prefix")
     parser.add_argument("scenario",
-                        choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay", "rate", "zip"])
+                        choices=["session", "close", "menu", "fullscreen", "renamed", "hold", "swaps", "dpi144",
+                                 "nodisplay", "rate", "zip"])
     options = parser.parse_args()
     # The prefix's wineserver is the ctest fixture's (wine.py start), kept up.
     wine = Wine(options.prefix, persistent=True)
