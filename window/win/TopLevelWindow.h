@@ -7,5 +7,6 @@
 
 struct TopLevelWindow {
     HWND window;
-    std::string title;  // the program's file name without ".exe"
+    std::string title;       // the program's file name without ".exe", in the ANSI code page
+    std::wstring wideTitle;  // the same, whole
 };

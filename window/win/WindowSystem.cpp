@@ -9,9 +9,11 @@
 #include <Inventor/Win/SoWin.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -41,23 +43,38 @@ static bool openGlWindowPossible() {
     return usable;
 }
 
-// The program's file name without its folder and ".exe", as the Linux
-// programs' windows are titled.
-static std::string programName(const char *path) {
-    std::string name(path ? path : "");
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 4) {
-        std::string suffix = name.substr(name.size() - 4);
-        std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (suffix == ".exe") name.resize(name.size() - 4);
-    }
+// A path's file name without its folder and ".exe", as the Linux programs'
+// windows are titled.
+template <class Char>
+static std::basic_string<Char> programName(std::basic_string<Char> name) {
+    const size_t slash = name.find_last_of(std::basic_string<Char>{Char('\\'), Char('/')});
+    if (slash != std::basic_string<Char>::npos) name.erase(0, slash + 1);
+    const char *exe = ".exe";
+    if (name.size() > 4 && std::equal(name.end() - 4, name.end(), exe, exe + 4, [](Char c, char e) {
+            return c == Char(e) || c == Char(std::toupper(static_cast<unsigned char>(e)));
+        }))
+        name.resize(name.size() - 4);
     return name;
+}
+
+// argv holds the program's path in the ANSI code page, which may lack its
+// letters (a copy renamed in Japanese on a Western system would be titled
+// "kestrel_100 - ???"); the wide command line has them all.
+static std::wstring wideProgramName(const std::string &ansiName) {
+    int count = 0;
+    if (LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::wstring first = count > 0 ? args[0] : L"";
+        LocalFree(args);
+        if (!first.empty()) return programName(first);
+    }
+    std::wstring wide(ansiName.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansiName.data(), int(ansiName.size()), wide.data(), int(wide.size())));
+    return wide;
 }
 
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!openGlWindowPossible()) return nullptr;
-    const std::string title = programName(appName);
+    const std::string title = programName(std::string(appName ? appName : ""));
     HWND window = SoWin::init(title.c_str(), "SoWin");
     if (!window) return nullptr;
     // SoWin would drive Coin's sensor queues with SetTimer, which fires no
@@ -66,10 +83,16 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     // below drives them.
     sensorDriverState::inForce = sensorDriverState::requested;
     if (sensorDriverState::inForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
-    return new TopLevelWindow{window, title};
+    return new TopLevelWindow{window, title, wideProgramName(title)};
 }
 
-void WindowSystem::show(TopLevelWindow *window) { SoWin::show(window->window); }
+void WindowSystem::show(TopLevelWindow *window) {
+    SoWin::show(window->window);
+    // After SoWin's last title, which its ANSI window procedure would pass
+    // on in the ANSI code page: straight to the default procedure, which
+    // keeps it whole.
+    DefWindowProcW(window->window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(window->wideTitle.c_str()));
+}
 
 // A waitable timer with sub-millisecond resolution where Windows has one
 // (10 1803 on); elsewhere the system timer's period is brought down to 1 ms.
