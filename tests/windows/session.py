@@ -29,7 +29,10 @@ SCENARIO:
   rate       PATH is kestrel_tickrate.exe, --program names the build: p,
              then its steps and frames per second, printed; at most one step
              per expiry of the timer
-  zip        PATH is the zip: unpacked, --program from it runs a session
+  zip        PATH is the zip: unpacked, its files as listed, the text files
+             with CR LF, the licences and the README's words, each .exe's
+             icon and version resource (--programs-table, --version); then
+             --program from it runs a session
 
 Wine 8.0 draws an OpenGL child window into a hidden X window and never
 copies it to the screen, so the viewer's 3D area is black on the root
@@ -49,9 +52,11 @@ import time
 import zipfile
 
 import numpy
+from PIL import Image
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "display")]
+import resources  # noqa: E402
 import swaps  # noqa: E402  (tests/display)
 from e2e import pictures  # noqa: E402
 from e2e.capture import WineCapture  # noqa: E402
@@ -429,6 +434,27 @@ def scenario_rate(run, program):
     run.expect(steps <= expiries + 1, "at most one step per expiry", f"{steps} steps for {expiries} expiries")
 
 
+# The licence texts the zip must hold: the project's and those of what
+# every program links statically, each known by words of its notice and
+# of its grant.
+LICENCES = {
+    "LICENSE.txt": ("The kestrel developers", "Redistributions in binary form must reproduce"),
+    "LICENSE-Coin.txt": ("Kongsberg Oil & Gas Technologies", "Redistributions in binary form must reproduce"),
+    "LICENSE-SoWin.txt": ("Kongsberg Oil & Gas Technologies", "Redistributions in binary form must reproduce"),
+    "LICENSE-Expat.txt": ("Thai Open Source Software Center", "Permission is hereby granted"),
+    "LICENSE-winpthreads.txt": ("mingw-w64 project", "Permission is hereby granted", "Lockless Inc.",
+                                "Redistributions in binary form must reproduce"),
+}
+# What the README must tell a user, and what it must not claim: the
+# programs import GetTickCount64, which Windows has from Vista on.
+README_SAYS = ("Vista or later", "64-bit Windows", "console window", "closing it ends the program",
+               "to leave fullscreen")
+README_MUST_NOT_SAY = ("XP",)
+# Each family's icon in packaging/icons.
+ICON_FOLDERS = {"particles": "kestrel", "waves": "kestrel_waves"}
+ICONS = os.path.join(here, "..", "..", "packaging", "icons")
+
+
 def unpack_zip(run, path, contents):
     """The zip's programs, unpacked; returns the folder they are in."""
     work = run.desktop.path("zip")
@@ -436,7 +462,7 @@ def unpack_zip(run, path, contents):
         with zipfile.ZipFile(path) as archive:
             names = archive.namelist()
             archive.extractall(work)
-        # One folder holding exactly the programs and the README.
+        # One folder holding exactly the programs, the README and the licences.
         folders = {name.split("/")[0] for name in names}
         files = sorted(name.split("/", 1)[1] for name in names if not name.endswith("/"))
         run.require(len(folders) == 1, f"{path} unpacks into one folder", str(sorted(folders)))
@@ -451,6 +477,66 @@ def unpack_zip(run, path, contents):
     return os.path.join(work, folders.pop())
 
 
+def check_zip_texts(run, folder):
+    """The README and the licences: CR LF line ends, every licence there
+    with its notice, the README saying what the programs need."""
+    with run.step("the zip's text files"):
+        texts = {name: open(os.path.join(folder, name), "rb").read()
+                 for name in sorted(os.listdir(folder)) if name.endswith(".txt")}
+        for name, text in texts.items():
+            rest = text.replace(b"\r\n", b"")
+            lone = rest.count(b"\n") + rest.count(b"\r")
+            run.expect(b"\r\n" in text and not lone, f"{name} has CR LF line ends",
+                       f"{lone} line ends not CR LF, {len(text) - len(rest)} bytes of CR LF")
+        for name, words in LICENCES.items():
+            text = texts.get(name, b"").decode(errors="replace")
+            missing = [word for word in words if word not in " ".join(text.split())]
+            run.expect(not missing, f"{name} is the licence with {words}", f"missing {missing}")
+        readme = " ".join(texts.get("README.txt", b"").decode(errors="replace").split())
+        for words in README_SAYS:
+            run.expect(words in readme, f"the README says '{words}'")
+        for words in README_MUST_NOT_SAY:
+            run.expect(not re.search(rf"\b{words}\b", readme), f"the README does not say '{words}'")
+
+
+def check_zip_resources(run, folder, table, version):
+    """Each .exe's icon, its family's at every size, and its version
+    resource: the version, the product, the build's description from the
+    build table and the licence."""
+    programs = [line.split("\t") for line in open(table).read().splitlines() if line]
+    numbers = tuple(int(n) for n in re.findall(r"\d+", version))
+    numbers = (numbers + (0, 0, 0, 0))[:4]
+    for program, family, summary in programs:
+        exe = os.path.join(folder, f"{program}.exe")
+        with run.step(f"{program}.exe: its icon"):
+            pictures_in = resources.icon_pictures(exe)
+            run.expect(pictures_in, "an icon", lambda: f"resource types {sorted(resources.types(exe))}")
+            icons = os.path.join(ICONS, ICON_FOLDERS[family])
+            for png in sorted(os.listdir(icons)) if pictures_in else ():
+                wanted = Image.open(os.path.join(icons, png)).convert("RGBA")
+                got = pictures_in.get(wanted.size)
+                run.expect(got is not None and numpy.array_equal(numpy.asarray(got), numpy.asarray(wanted)),
+                           f"its {wanted.size[0]}x{wanted.size[1]} picture is {ICON_FOLDERS[family]}/{png}",
+                           f"sizes {sorted(pictures_in)}" if got is None else "other pixels")
+        with run.step(f"{program}.exe: its version resource"):
+            found = resources.version(exe)
+            if not run.expect(found is not None, "a version resource",
+                              lambda: f"resource types {sorted(resources.types(exe))}"):
+                continue
+            file_version, product_version, strings = found
+            run.expect(file_version == numbers and product_version == numbers,
+                       f"file and product version {numbers}", f"{file_version}, {product_version}")
+            wanted = {"ProductName": "kestrel", "ProductVersion": version, "FileVersion": version,
+                      "InternalName": program, "OriginalFilename": f"{program}.exe"}
+            for field, value in wanted.items():
+                run.expect(strings.get(field) == value, f"{field} {value!r}", repr(strings.get(field)))
+            run.expect(strings.get("FileDescription", "").endswith(f": {summary}"),
+                       f"FileDescription ends with the build's summary {summary!r}",
+                       repr(strings.get("FileDescription")))
+            run.expect("BSD 3-Clause" in strings.get("LegalCopyright", ""), "LegalCopyright names the licence",
+                       repr(strings.get("LegalCopyright")))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
@@ -458,6 +544,8 @@ def main():
     parser.add_argument("--family", required=True, choices=["particles", "waves"])
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
+    parser.add_argument("--programs-table")
+    parser.add_argument("--version")
     parser.add_argument("--preload")
     parser.add_argument("--unscaled-prefix")
     parser.add_argument("scenario",
@@ -478,6 +566,8 @@ def main():
                 desktop.start_window_manager()
             if options.scenario == "zip":
                 folder = unpack_zip(run, exe, options.contents)
+                check_zip_texts(run, folder)
+                check_zip_resources(run, folder, options.programs_table, options.version)
                 run.program_path = os.path.join(folder, f"{options.program}.exe")
                 run.program = options.program
                 os.chmod(run.program_path, 0o755)
