@@ -19,10 +19,11 @@ def types(exe):
     return {int(number) for number in re.findall(r"--type=(\d+)", listing)}
 
 
-def extract(exe, kind):
-    """The first resource of a type as wrestool writes it (an icon group as
-    a whole .ico file)."""
-    return subprocess.run(["wrestool", "-x", f"--type={kind}", exe], capture_output=True, timeout=60).stdout
+def extract(exe, kind, raw=False):
+    """The first resource of a type as wrestool writes it: an icon group as
+    a whole .ico file; raw, as the .exe holds it."""
+    command = ["wrestool", "-x", f"--type={kind}", *(["--raw"] if raw else []), exe]
+    return subprocess.run(command, capture_output=True, timeout=60).stdout
 
 
 def icon_pictures(exe):
@@ -66,7 +67,7 @@ def version(exe):
     """The version resource: (file version, product version, strings), the
     versions as four numbers, the strings of its first language; None
     without one."""
-    data = extract(exe, VERSION)
+    data = extract(exe, VERSION, raw=True)
     if not data:
         return None
     key, fixed, children = _block(data, 0)
