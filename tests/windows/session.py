@@ -62,7 +62,7 @@ from e2e import pictures  # noqa: E402
 from e2e.capture import WineCapture  # noqa: E402
 from e2e.desktop import Desktop, Wine  # noqa: E402
 from e2e.layout import DRAWING_AREA_ONLY  # noqa: E402
-from e2e.run import PICTURE_DEADLINE, Run  # noqa: E402
+from e2e.run import PICTURE_DEADLINE, WINDOW_DEADLINE, Run  # noqa: E402
 
 # Seconds a scenario may take before it reports where it was (under the
 # ctest timeout); a first start of Wine on a loaded machine takes tens.
@@ -216,25 +216,29 @@ def scenario_fullscreen(run):
 
 def scenario_renamed(run):
     """A copy of the program under a name outside the ANSI code page (Wine's
-    in a C.UTF-8 locale is 1252): its window is titled with that name."""
+    in a C.UTF-8 locale is 1252): its window is titled with that name from
+    the moment it is on the screen."""
     name = f"{run.program} - \u30b3\u30d4\u30fc"
     copy = run.desktop.path(f"{name}.exe")
     shutil.copy(run.program_path, copy)
     run.program_path = copy
-    with run.step("the window of the copy"):
+    wanted = f'_NET_WM_NAME(UTF8_STRING) = "{name}"'
+    with run.step("the window of the copy, as it appears"):
         run.start_program({"LC_ALL": "C.UTF-8"})
-        end = time.monotonic() + PICTURE_DEADLINE
+        end = time.monotonic() + WINDOW_DEADLINE
         while not run.window:
             found = run.xdotool_output("search", "--onlyvisible", "--name", f"^{run.program} - ")
             run.window = found[0] if found else None
             run.require(run.window or (time.monotonic() < end and run.process.poll() is None),
                         f"a visible window whose name starts with '{run.program} - '", run.report)
             time.sleep(0.05)
-    with run.step("its title"):
         title = tool(run, "xprop", "-id", run.window, "_NET_WM_NAME").strip()
-        run.expect(title == f'_NET_WM_NAME(UTF8_STRING) = "{name}"', f"titled {name}", title)
-    with run.step("e exits"):
+        run.expect(title == wanted, f"titled {name}", title)
+    with run.step("its title once the first frame is drawn"):
         run.require(run.settled("rest") is not None, "the first frame is drawn and holds still", run.seen)
+        title = tool(run, "xprop", "-id", run.window, "_NET_WM_NAME").strip()
+        run.expect(title == wanted, f"titled {name}", title)
+    with run.step("e exits"):
         run.input.key("e")
         run.check_exit(0)
 

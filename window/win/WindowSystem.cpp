@@ -57,19 +57,32 @@ static std::basic_string<Char> programName(std::basic_string<Char> name) {
     return name;
 }
 
-// argv holds the program's path in the ANSI code page, which may lack its
-// letters (a copy renamed in Japanese on a Western system would be titled
-// "kestrel_100 - ???"); the wide command line has them all.
-static std::wstring wideProgramName(const std::string &ansiName) {
-    int count = 0;
-    if (LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        std::wstring first = count > 0 ? args[0] : L"";
-        LocalFree(args);
-        if (!first.empty()) return programName(first);
-    }
-    std::wstring wide(ansiName.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansiName.data(), int(ansiName.size()), wide.data(), int(wide.size())));
+static std::wstring widened(const std::string &ansi) {
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), int(wide.size())));
     return wide;
+}
+
+static std::string narrowed(const std::wstring &wide) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), ansi.data(), size, nullptr, nullptr);
+    return ansi;
+}
+
+// The title in full. argv holds the program's path in the ANSI code page,
+// which may lack its letters (a copy renamed in Japanese on a Western
+// system would be titled "kestrel_100 - ???"); the wide command line has
+// them all, where it names the program the caller does (a caller may hand
+// in a name of its own).
+static std::wstring wideTitle(const std::string &ansiTitle) {
+    int count = 0;
+    std::wstring first;
+    if (LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        if (count > 0) first = programName(std::wstring(args[0]));
+        LocalFree(args);
+    }
+    return !first.empty() && narrowed(first) == ansiTitle ? first : widened(ansiTitle);
 }
 
 TopLevelWindow *WindowSystem::init(const char *appName) {
@@ -83,16 +96,10 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     // below drives them.
     sensorDriverState::inForce = sensorDriverState::requested;
     if (sensorDriverState::inForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
-    return new TopLevelWindow{window, title, wideProgramName(title)};
+    return new TopLevelWindow{window, title, wideTitle(title)};
 }
 
-void WindowSystem::show(TopLevelWindow *window) {
-    SoWin::show(window->window);
-    // After SoWin's last title, which its ANSI window procedure would pass
-    // on in the ANSI code page: straight to the default procedure, which
-    // keeps it whole.
-    DefWindowProcW(window->window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(window->wideTitle.c_str()));
-}
+void WindowSystem::show(TopLevelWindow *window) { SoWin::show(window->window); }
 
 // A waitable timer with sub-millisecond resolution where Windows has one
 // (10 1803 on); elsewhere the system timer's period is brought down to 1 ms.
