@@ -54,8 +54,8 @@ function(kestrel_install_family icon description)
   set(kestrel_gzipped ${kestrel_gzipped} PARENT_SCOPE)
 endfunction()
 
-kestrel_install_family(kestrel "Particles falling into an open box" ${KESTREL_PARTICLE_PROGRAMS})
-kestrel_install_family(kestrel_waves "Rain on water" ${KESTREL_WAVES_PROGRAMS})
+kestrel_install_family(${KESTREL_ICON_particles} "${KESTREL_DESCRIPTION_particles}" ${KESTREL_PARTICLE_PROGRAMS})
+kestrel_install_family(${KESTREL_ICON_waves} "${KESTREL_DESCRIPTION_waves}" ${KESTREL_WAVES_PROGRAMS})
 
 kestrel_install_gzipped("${kestrel_packaging}/changelog" "${CMAKE_INSTALL_DOCDIR}")
 install(FILES "${kestrel_packaging}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -23,10 +23,10 @@ test_pkgs="$test_pkgs weston xwayland qtwayland5"
 # (bench/TrigRoundingCheck.cpp).
 test_pkgs="$test_pkgs libmpfr-dev"
 # mingw-w64 with posix threads, its googletest from Debian's sources, Wine
-# for the tests, and git to fetch Coin and SoWin where no folder of their
-# tarballs is given.
+# for the tests, git to fetch Coin and SoWin where no folder of their
+# tarballs is given, and icoutils for the programs' icons.
 windows_pkgs="make cmake $display_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools"
-windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates"
+windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates icoutils"
 
 want=""
 for set in "${@:-run}"; do

@@ -140,6 +140,13 @@ prepare_sources() {
   # MinGW's header is winsock2.h; on a case-sensitive file system Coin's
   # timeval size check would not find WinSock2.h.
   sed -i 's/WinSock2\.h/winsock2.h/' "$src/coin/CMakeLists.txt"
+  # Leaving fullscreen, SoWin applies the window's style again with
+  # SetWindowPos(HWND_TOPMOST, ...), which leaves it always on top of every
+  # other window; it was never topmost before.
+  local component=$src/sowin/src/Inventor/Win/SoWinComponent.cpp
+  grep -q 'SetWindowPos(hwnd,HWND_TOPMOST,' "$component" ||
+    { echo "windows.sh: $component: no SetWindowPos(hwnd,HWND_TOPMOST, to mend" >&2; exit 1; }
+  sed -i 's/SetWindowPos(hwnd,HWND_TOPMOST,/SetWindowPos(hwnd,HWND_NOTOPMOST,/' "$component"
 }
 
 # Configures, builds and installs one dependency, its output in a log that
@@ -158,11 +165,13 @@ build_one() {
   fi
 }
 
-# The programs link both statically: their licences go into the zip
-# (packaging/Windows.cmake finds them here).
+# The programs link both statically, and with Coin the copy of Expat it
+# carries: their licences go into the zip (packaging/Windows.cmake finds
+# them here).
 install_licences() {
   install -D -m 644 "$1/src/coin/COPYING" "$prefix/share/licenses/Coin/COPYING"
   install -D -m 644 "$1/src/sowin/COPYING" "$prefix/share/licenses/SoWin/COPYING"
+  install -D -m 644 "$1/src/coin/src/xml/expat/COPYING" "$prefix/share/licenses/Expat/COPYING"
 }
 
 # --- end of the recipe
@@ -204,7 +213,14 @@ build_deps() {
 
 build_programs() {
   mkdir -p "$build"
-  cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  # A tree configured against another key's Coin and SoWin (the recipe or a
+  # pin changed) would go on finding those through its cache.
+  local fresh=()
+  if [[ -f $build/CMakeCache.txt &&
+        $(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/CMakeCache.txt") != "$prefix" ]]; then
+    fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$prefix" > "$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j "$jobs"

@@ -17,4 +17,5 @@ desktop   every display: Xvfb, openbox, weston with Xwayland, a Wine prefix
 run       one scenario's run: steps, waits with deadlines, failure reports
 session, abuse, scaled, nodisplay, wayland, animation: the scenarios
 windows   the Windows programs' scenarios under Wine
+resources an .exe's icon and version resource, read through wrestool
 """

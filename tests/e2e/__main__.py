@@ -1,6 +1,7 @@
 """python3 -m e2e PROGRAM_PATH FAMILY SCENARIO
 python3 -m e2e --wine-prefix DIR [--unscaled-prefix DIR] [--preload LIB]
                [--program NAME] [--contents A,B,...] [--child-windows EXE]
+               [--programs-table TSV] [--version VERSION]
                EXE FAMILY wine.SCENARIO
 
   session    help lines; still at rest; p runs, p pauses, r resets once; an
@@ -102,6 +103,8 @@ def main(argv):
     parser.add_argument("--program")
     parser.add_argument("--contents", type=lambda text: text.split(","))
     parser.add_argument("--child-windows")
+    parser.add_argument("--programs-table")
+    parser.add_argument("--version")
     parser.add_argument("program_path")
     parser.add_argument("family", choices=sorted(HELP_LINES))
     parser.add_argument("scenario", choices=sorted(table))

@@ -10,6 +10,9 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  fullscreen the menu's Fullscreen on, then off: the window covers the
+             screen, then is back, answers keys and is not kept on top
+  renamed    a copy named outside the ANSI code page is titled with its name
   hold       p held down for uneven lengths starts and stops the simulation
              once a hold; a held arrow key still pans on its repeats
   swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
@@ -28,6 +31,9 @@ SCENARIO:
              then its steps and frames per second, printed; at most one step
              per expiry of the timer
   zip        EXE is the zip (--contents lists what it must hold): unpacked,
+             its files as listed, the text files with CR LF, the licences
+             and the README's words, each .exe's icon and version resource
+             (--programs-table, --version); then
              --program from it runs a session
 
 Wine draws the OpenGL child window into an X window of its own; Wine 8 never
@@ -39,16 +45,18 @@ a hold needs X's own repeats.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
 import zipfile
 
 import numpy
+from PIL import Image
 
-from . import pictures
+from . import pictures, resources
 from .desktop import Wine
-from .run import PICTURE_DEADLINE
+from .run import PICTURE_DEADLINE, WINDOW_DEADLINE
 
 # The refresh emulation's log reader lives beside the emulation.
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
@@ -127,30 +135,107 @@ def scenario_close(run):
         run.check_exit(0)
 
 
+def open_menu(run):
+    """Right-clicks the middle of the window and waits for the viewer's
+    popup menu to be on the screen."""
+    before = set(re.findall(r"0x[0-9a-f]+", tool(run, "xwininfo", "-root", "-tree")))
+    width, height = run.geometry()
+    run.input.move_to(run.window, width // 2, height // 2)
+    run.input.click(3)
+
+    def menu_shown():
+        tree = tool(run, "xwininfo", "-root", "-tree")
+        return any(window not in before and int(w) >= 50 and int(h) >= 50 for window, w, h in
+                   re.findall(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+\d+\+\d+\s+\+\d+\+\d+", tree, re.M))
+    end = time.monotonic() + PICTURE_DEADLINE
+    while not menu_shown():
+        run.require(time.monotonic() < end, "a new window of at least 50x50 on the screen: the menu", run.report)
+        time.sleep(0.05)
+
+
 def scenario_menu(run):
     """While the viewer's popup menu is open (Windows runs a loop of its own
     until it closes), the simulation keeps running."""
     running = starts_running(run, opened(run))
     with run.step("the popup menu opens"):
-        before = set(re.findall(r"0x[0-9a-f]+", tool(run, "xwininfo", "-root", "-tree")))
-        width, height = run.geometry()
-        run.input.move_to(run.window, width // 2, height // 2)
-        run.input.click(3)
-
-        def menu_shown():
-            tree = tool(run, "xwininfo", "-root", "-tree")
-            return any(window not in before and int(w) >= 50 and int(h) >= 50 for window, w, h in
-                       re.findall(r"^\s*(0x[0-9a-f]+) .*?(\d+)x(\d+)\+\d+\+\d+\s+\+\d+\+\d+", tree, re.M))
-        end = time.monotonic() + PICTURE_DEADLINE
-        while not menu_shown():
-            run.require(time.monotonic() < end, "a new window of at least 50x50 on the screen: the menu",
-                        run.report)
-            time.sleep(0.05)
+        open_menu(run)
     with run.step("the simulation runs on under the menu"):
         opened_at = run.picture()
         run.require(run.changed_from(opened_at if opened_at is not None else running, "menu") is not None,
                     "the picture changes while the menu is open", run.seen)
         run.input.key("Escape")
+
+
+# The top of the viewer's popup menu, as SoWin builds it.
+ROOT_MENU = ("Functions", "Draw Styles", "Stereo Viewing", "Viewing", "Decorations", "Headlight", "Fullscreen")
+
+
+def choose_from_menu(run, item):
+    """Chooses an item of the popup menu's top with the keyboard."""
+    open_menu(run)
+    for _ in range(ROOT_MENU.index(item) + 1):
+        run.input.key("Down")
+    run.input.key("Return")
+
+
+def await_geometry(run, wanted, expectation):
+    end = time.monotonic() + PICTURE_DEADLINE
+    while run.geometry() != wanted:
+        run.require(time.monotonic() < end, expectation, lambda: f"{run.geometry()}; {run.report()}")
+        time.sleep(0.05)
+
+
+def scenario_fullscreen(run):
+    """The menu's Fullscreen on, then off: the window covers the screen,
+    then is back at its size, answers keys, and is not kept above every
+    other window (Wine shows a topmost window as _NET_WM_STATE_ABOVE)."""
+    rest = opened(run)
+    size = run.geometry()
+    root = tool(run, "xwininfo", "-root")
+    screen = tuple(int(re.search(rf"{side}: (\d+)", root).group(1)) for side in ("Width", "Height"))
+    with run.step("Fullscreen on: the window covers the screen"):
+        choose_from_menu(run, "Fullscreen")
+        await_geometry(run, screen, f"the window at the screen's size {screen}")
+    with run.step("Fullscreen off: the window at its size again"):
+        choose_from_menu(run, "Fullscreen")
+        await_geometry(run, size, f"the window at its size before, {size}")
+    # The key is taken after the call that left fullscreen has returned.
+    starts_running(run, rest)
+    with run.step("not kept above other windows"):
+        state = tool(run, "xprop", "-id", run.window, "_NET_WM_STATE").strip()
+        run.expect("_NET_WM_STATE_ABOVE" not in state, "no _NET_WM_STATE_ABOVE", state)
+    with run.step("e exits"):
+        run.input.key("e")
+        run.check_exit(0)
+
+
+def scenario_renamed(run):
+    """A copy of the program under a name outside the ANSI code page (Wine's
+    in a C.UTF-8 locale is 1252): its window is titled with that name from
+    the moment it is on the screen."""
+    name = f"{run.program} - \u30b3\u30d4\u30fc"
+    copy = run.desktop.path(f"{name}.exe")
+    shutil.copy(run.program_path, copy)
+    run.program_path = copy
+    wanted = f'_NET_WM_NAME(UTF8_STRING) = "{name}"'
+    with run.step("the window of the copy, as it appears"):
+        run.start_program({"LC_ALL": "C.UTF-8"})
+        end = time.monotonic() + WINDOW_DEADLINE
+        while not run.window:
+            found = run.xdotool_output("search", "--onlyvisible", "--name", f"^{run.program} - ")
+            run.window = found[0] if found else None
+            run.require(run.window or (time.monotonic() < end and run.process.poll() is None),
+                        f"a visible window whose name starts with '{run.program} - '", run.report)
+            time.sleep(0.05)
+        title = tool(run, "xprop", "-id", run.window, "_NET_WM_NAME").strip()
+        run.expect(title == wanted, f"titled {name}", title)
+    with run.step("its title once the first frame is drawn"):
+        run.require(run.settled("rest") is not None, "the first frame is drawn and holds still", run.seen)
+        title = tool(run, "xprop", "-id", run.window, "_NET_WM_NAME").strip()
+        run.expect(title == wanted, f"titled {name}", title)
+    with run.step("e exits"):
+        run.input.key("e")
+        run.check_exit(0)
 
 
 def hold_key(run, key, seconds):
@@ -392,6 +477,27 @@ def scenario_rate(run, program):
     run.expect(steps <= expiries + 1, "at most one step per expiry", f"{steps} steps for {expiries} expiries")
 
 
+# The licence texts the zip must hold: the project's and those of what
+# every program links statically, each known by words of its notice and
+# of its grant.
+LICENCES = {
+    "LICENSE.txt": ("The kestrel developers", "Redistributions in binary form must reproduce"),
+    "LICENSE-Coin.txt": ("Kongsberg Oil & Gas Technologies", "Redistributions in binary form must reproduce"),
+    "LICENSE-SoWin.txt": ("Kongsberg Oil & Gas Technologies", "Redistributions in binary form must reproduce"),
+    "LICENSE-Expat.txt": ("Thai Open Source Software Center", "Permission is hereby granted"),
+    "LICENSE-winpthreads.txt": ("mingw-w64 project", "Permission is hereby granted", "Lockless Inc.",
+                                "Redistributions in binary form must reproduce"),
+}
+# What the README must tell a user, and what it must not claim: the
+# programs import GetTickCount64, which Windows has from Vista on.
+README_SAYS = ("Vista or later", "64-bit Windows", "console window", "closing it ends the program",
+               "to leave fullscreen")
+README_MUST_NOT_SAY = ("XP",)
+# Each family's icon in packaging/icons.
+ICON_FOLDERS = {"particles": "kestrel", "waves": "kestrel_waves"}
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "icons")
+
+
 def unpack_zip(run, path, contents):
     """The zip's programs, unpacked; returns the folder they are in."""
     work = run.desktop.path("zip")
@@ -399,7 +505,7 @@ def unpack_zip(run, path, contents):
         with zipfile.ZipFile(path) as archive:
             names = archive.namelist()
             archive.extractall(work)
-        # One folder holding exactly the programs and the README.
+        # One folder holding exactly the programs, the README and the licences.
         folders = {name.split("/")[0] for name in names}
         files = sorted(name.split("/", 1)[1] for name in names if not name.endswith("/"))
         run.require(len(folders) == 1, f"{path} unpacks into one folder", str(sorted(folders)))
@@ -414,9 +520,71 @@ def unpack_zip(run, path, contents):
     return os.path.join(work, folders.pop())
 
 
+def check_zip_texts(run, folder):
+    """The README and the licences: CR LF line ends, every licence there
+    with its notice, the README saying what the programs need."""
+    with run.step("the zip's text files"):
+        texts = {name: open(os.path.join(folder, name), "rb").read()
+                 for name in sorted(os.listdir(folder)) if name.endswith(".txt")}
+        for name, text in texts.items():
+            rest = text.replace(b"\r\n", b"")
+            lone = rest.count(b"\n") + rest.count(b"\r")
+            run.expect(b"\r\n" in text and not lone, f"{name} has CR LF line ends",
+                       f"{lone} line ends not CR LF, {len(text) - len(rest)} bytes of CR LF")
+        for name, words in LICENCES.items():
+            text = texts.get(name, b"").decode(errors="replace")
+            missing = [word for word in words if word not in " ".join(text.split())]
+            run.expect(not missing, f"{name} is the licence with {words}", f"missing {missing}")
+        readme = " ".join(texts.get("README.txt", b"").decode(errors="replace").split())
+        for words in README_SAYS:
+            run.expect(words in readme, f"the README says '{words}'")
+        for words in README_MUST_NOT_SAY:
+            run.expect(not re.search(rf"\b{words}\b", readme), f"the README does not say '{words}'")
+
+
+def check_zip_resources(run, folder, table, version):
+    """Each .exe's icon, its family's at every size, and its version
+    resource: the version, the product, the build's description from the
+    build table and the licence."""
+    programs = [line.split("\t") for line in open(table).read().splitlines() if line]
+    numbers = tuple(int(n) for n in re.findall(r"\d+", version))
+    numbers = (numbers + (0, 0, 0, 0))[:4]
+    for program, family, summary in programs:
+        exe = os.path.join(folder, f"{program}.exe")
+        with run.step(f"{program}.exe: its icon"):
+            pictures_in = resources.icon_pictures(exe)
+            run.expect(pictures_in, "an icon", lambda: f"resource types {sorted(resources.types(exe))}")
+            icons = os.path.join(ICONS, ICON_FOLDERS[family])
+            for png in sorted(os.listdir(icons)) if pictures_in else ():
+                wanted = Image.open(os.path.join(icons, png)).convert("RGBA")
+                got = pictures_in.get(wanted.size)
+                run.expect(got is not None and numpy.array_equal(numpy.asarray(got), numpy.asarray(wanted)),
+                           f"its {wanted.size[0]}x{wanted.size[1]} picture is {ICON_FOLDERS[family]}/{png}",
+                           f"sizes {sorted(pictures_in)}" if got is None else "other pixels")
+        with run.step(f"{program}.exe: its version resource"):
+            found = resources.version(exe)
+            if not run.expect(found is not None, "a version resource",
+                              lambda: f"resource types {sorted(resources.types(exe))}"):
+                continue
+            file_version, product_version, strings = found
+            run.expect(file_version == numbers and product_version == numbers,
+                       f"file and product version {numbers}", f"{file_version}, {product_version}")
+            wanted = {"ProductName": "kestrel", "ProductVersion": version, "FileVersion": version,
+                      "InternalName": program, "OriginalFilename": f"{program}.exe"}
+            for field, value in wanted.items():
+                run.expect(strings.get(field) == value, f"{field} {value!r}", repr(strings.get(field)))
+            run.expect(strings.get("FileDescription", "").endswith(f": {summary}"),
+                       f"FileDescription ends with the build's summary {summary!r}",
+                       repr(strings.get("FileDescription")))
+            run.expect("BSD 3-Clause" in strings.get("LegalCopyright", ""), "LegalCopyright names the licence",
+                       repr(strings.get("LegalCopyright")))
+
+
 def scenario_zip(run):
     options = run.options
     folder = unpack_zip(run, run.program_path, options.contents)
+    check_zip_texts(run, folder)
+    check_zip_resources(run, folder, options.programs_table, options.version)
     run.program_path = os.path.join(folder, f"{options.program}.exe")
     run.program = options.program
     os.chmod(run.program_path, 0o755)
@@ -429,6 +597,8 @@ SCENARIOS = {
     "session": (scenario_session, True),
     "close": (scenario_close, True),
     "menu": (scenario_menu, True),
+    "fullscreen": (scenario_fullscreen, True),
+    "renamed": (scenario_renamed, True),
     "hold": (scenario_hold, True),
     "swaps": (lambda run: scenario_swaps(run, run.options.preload), True),
     "dpi144": (lambda run: scenario_dpi144(run, Wine(run.options.unscaled_prefix, persistent=True)), True),

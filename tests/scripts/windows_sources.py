@@ -24,7 +24,8 @@ SCRIPT = None
 # of the tip instead of the pin shows.
 SOURCES = [
     ("coin", "coin", {"CMakeLists.txt": "CMAKE_EXTRA_INCLUDE_FILES(WinSock2.h)\n"}),
-    ("sowin", "sowin", {"src/Inventor/Win/common/stale.txt": "left by the archive\n"}),
+    ("sowin", "sowin", {"src/Inventor/Win/common/stale.txt": "left by the archive\n",
+                        "src/Inventor/Win/SoWinComponent.cpp": "    SetWindowPos(hwnd,HWND_TOPMOST, rect.left,\n"}),
     ("sogui", "sowin/src/Inventor/Win/common", {"SoGuiViewer.cpp.in": "viewer\n"}),
     ("soanydata", "sowin/data", {"draggerDefaults/dragger.iv": "data\n"}),
 ]
@@ -128,6 +129,9 @@ class WindowsSources(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(src, "sowin/src/Inventor/Win/common/stale.txt")))
                 with open(os.path.join(src, "coin/CMakeLists.txt")) as f:
                     self.assertIn("winsock2.h", f.read(), "Coin's header name is not changed for MinGW")
+                with open(os.path.join(src, "sowin/src/Inventor/Win/SoWinComponent.cpp")) as f:
+                    self.assertEqual(f.read(), "    SetWindowPos(hwnd,HWND_NOTOPMOST, rect.left,\n",
+                                     "SoWin still makes the window topmost when it leaves fullscreen")
 
     def test_wrong_sources_stop_with_one_line(self):
         rows = self.fixture.rows

@@ -49,9 +49,22 @@ public:
     // Named after the program rather than "Examiner Viewer", so that each
     // program's window can be told apart.
     explicit Viewer(TopLevelWindow *parent)
-        : ViewerCore(parent->window, nullptr, TRUE, SoWinFullViewer::BUILD_ALL, SoWinViewer::BROWSER) {
+        : ViewerCore(parent->window, nullptr, TRUE, SoWinFullViewer::BUILD_ALL, SoWinViewer::BROWSER),
+          window(parent) {
         setTitle(parent->title.c_str());
     }
+
+protected:
+    // SoWin titles the window again as it is first shown, in the ANSI code
+    // page; the whole title follows at once, before the window is on the
+    // screen.
+    void afterRealizeHook() override {
+        ViewerCore::afterRealizeHook();
+        window->showWideTitle();
+    }
+
+private:
+    const TopLevelWindow *window;
 };
 
 #include "window/ExaminerViewer.inl"

@@ -9,9 +9,11 @@
 #include <Inventor/Win/SoWin.h>
 #include <Inventor/sensors/SoSensorManager.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -41,23 +43,51 @@ static bool openGlWindowPossible() {
     return usable;
 }
 
-// The program's file name without its folder and ".exe", as the Linux
-// programs' windows are titled.
-static std::string programName(const char *path) {
-    std::string name(path ? path : "");
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 4) {
-        std::string suffix = name.substr(name.size() - 4);
-        std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (suffix == ".exe") name.resize(name.size() - 4);
-    }
+// A path's file name without its folder and ".exe", as the Linux programs'
+// windows are titled.
+template <class Char>
+static std::basic_string<Char> programName(std::basic_string<Char> name) {
+    const size_t slash = name.find_last_of(std::basic_string<Char>{Char('\\'), Char('/')});
+    if (slash != std::basic_string<Char>::npos) name.erase(0, slash + 1);
+    const char *exe = ".exe";
+    if (name.size() > 4 && std::equal(name.end() - 4, name.end(), exe, exe + 4, [](Char c, char e) {
+            return c == Char(e) || c == Char(std::toupper(static_cast<unsigned char>(e)));
+        }))
+        name.resize(name.size() - 4);
     return name;
+}
+
+static std::wstring widened(const std::string &ansi) {
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), int(wide.size())));
+    return wide;
+}
+
+static std::string narrowed(const std::wstring &wide) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), ansi.data(), size, nullptr, nullptr);
+    return ansi;
+}
+
+// The title in full. argv holds the program's path in the ANSI code page,
+// which may lack its letters (a copy renamed in Japanese on a Western
+// system would be titled "kestrel_100 - ???"); the wide command line has
+// them all, where it names the program the caller does (a caller may hand
+// in a name of its own).
+static std::wstring wideTitle(const std::string &ansiTitle) {
+    int count = 0;
+    std::wstring first;
+    if (LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        if (count > 0) first = programName(std::wstring(args[0]));
+        LocalFree(args);
+    }
+    return !first.empty() && narrowed(first) == ansiTitle ? first : widened(ansiTitle);
 }
 
 TopLevelWindow *WindowSystem::init(const char *appName) {
     if (!openGlWindowPossible()) return nullptr;
-    const std::string title = programName(appName);
+    const std::string title = programName(std::string(appName ? appName : ""));
     HWND window = SoWin::init(title.c_str(), "SoWin");
     if (!window) return nullptr;
     // SoWin would drive Coin's sensor queues with SetTimer, which fires no
@@ -66,7 +96,7 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     // below drives them.
     sensorDriverState::inForce = sensorDriverState::requested;
     if (sensorDriverState::inForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
-    return new TopLevelWindow{window, title};
+    return new TopLevelWindow{window, title, wideTitle(title)};
 }
 
 void WindowSystem::show(TopLevelWindow *window) { SoWin::show(window->window); }
