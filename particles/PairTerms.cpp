@@ -7,16 +7,12 @@
 
 #include "particles/Particle.h"
 
-// The 8-lane stages are inlined into the one function built for AVX: no call
-// passes their vectors, so the warning of an ABI that differs without AVX
-// does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
-// W floats side by side: GCC's vector types, one SSE2 register for 4 and
-// one AVX register for 8. Each operation rounds every lane as the scalar
-// operation does; neither width has a fused multiply-add.
+// W floats side by side: GCC's vector types (Clang's too), one SSE2 or NEON
+// register for 4, one AVX register or two of the others for 8. Each
+// operation rounds every lane as the scalar operation does; neither width
+// has a fused multiply-add.
 template <int W>
 struct Wide;
 template <>
@@ -275,9 +271,21 @@ template <class Visit>
     return sumTerms<4>(p, entries, count, visit);
 }
 
+// Eight lanes for the base instruction set: two registers a vector where
+// they hold four floats. Every processor runs it, so both widths are tested
+// everywhere; where x86 runs AVX, the same source built for it is taken.
 template <class Visit>
-[[gnu::noinline, gnu::target("avx")]] Row sumEight(const Particle &p, Particle *const *entries,
-                                                   std::size_t count, Visit &visit) {
+[[gnu::noinline]] Row sumEightBase(const Particle &p, Particle *const *entries, std::size_t count,
+                                   Visit &visit) {
+    return sumTerms<8>(p, entries, count, visit);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kX86 = true;
+
+template <class Visit>
+[[gnu::noinline, gnu::target("avx")]] Row sumEightAvx(const Particle &p, Particle *const *entries,
+                                                      std::size_t count, Visit &visit) {
     return sumTerms<8>(p, entries, count, visit);
 }
 
@@ -286,13 +294,32 @@ bool avxRuns() {
     // Tells of the processor and of a system that keeps the AVX registers.
     return __builtin_cpu_supports("avx");
 }
+#else
+constexpr bool kX86 = false;
 
-unsigned chosenLanes = avxRuns() ? 8 : 4;
+template <class Visit>
+Row sumEightAvx(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
+    return sumEightBase(p, entries, count, visit);
+}
+
+bool avxRuns() { return false; }
+#endif
+
+const bool kAvx = avxRuns();
+
+// Eight lanes by default only where AVX holds them in one register; the
+// base instruction sets (SSE2, NEON) take four, as wide as their registers.
+unsigned chosenLanes = kAvx ? 8 : 4;
 
 template <class Visit>
 SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
-    const Row sum =
-        chosenLanes == 8 ? sumEight(p, entries, count, visit) : sumFour(p, entries, count, visit);
+    Row sum;
+    if (chosenLanes == 4)
+        sum = sumFour(p, entries, count, visit);
+    else if (kX86 && kAvx)
+        sum = sumEightAvx(p, entries, count, visit);
+    else
+        sum = sumEightBase(p, entries, count, visit);
     return SbVec3f(sum[0], sum[1], sum[2]);
 }
 
@@ -301,7 +328,7 @@ SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count
 unsigned pairTermLanes() { return chosenLanes; }
 
 bool usePairTermLanes(unsigned width) {
-    if (width == 4 || (width == 8 && avxRuns()))
+    if (width == 4 || width == 8)
         chosenLanes = width;
     return chosenLanes == width;
 }
