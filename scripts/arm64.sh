@@ -20,6 +20,7 @@
 # This worktree is mounted in it at its own path; the build tree is
 # build/arm64 (docs/arm64.md). Needs root (debootstrap, chroot, mounts).
 # KESTREL_DEBIAN_MIRROR names the Debian mirror (default deb.debian.org);
+# KESTREL_ARM64_BUILD moves the build tree (an absolute path in this worktree);
 # KESTREL_JOBS caps the parallel jobs (default: the core count, at most 8).
 #
 # Exit status 3: the tree could not be made or filled (one line on stderr
@@ -41,7 +42,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrel
 tree=${KESTREL_ARM64_TREE:-$cache/arm64-bookworm}
 mirror=${KESTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-build=$here/build/arm64
+build=${KESTREL_ARM64_BUILD:-$here/build/arm64}
 jobs=${KESTREL_JOBS:-$(nproc)}
 (( jobs > 8 )) && jobs=8
 
@@ -62,7 +63,7 @@ mounted=()
 unmount_all() {
   local i
   for (( i = ${#mounted[@]} - 1; i >= 0; i-- )); do
-    umount "${mounted[i]}" 2> /dev/null || umount -l "${mounted[i]}" || true
+    umount -R "${mounted[i]}" 2> /dev/null || umount -R -l "${mounted[i]}" || true
   done
   mounted=()
 }
@@ -115,7 +116,7 @@ EOF
 # The tree's mounts: the kernel's file systems and this worktree.
 mount_tree() {
   mount_in /proc -t proc proc
-  mount_in /sys --rbind /sys
+  mount_in /sys --bind /sys
   mount_in /dev --bind /dev
   mount_in /dev/pts --bind /dev/pts
   mount_in "$here" --bind "$here"
@@ -185,7 +186,7 @@ run_tests() {
 package() {
   local deb=$build/kestrel_0.1.0_arm64.deb
   rm -f "$deb"
-  (cd "$build" && enter /bin/sh -c "cd '$build' && cpack -G DEB > cpack.log") ||
+  enter /bin/sh -c "cd '$build' && cpack -G DEB > cpack.log" ||
     { cat "$build/cpack.log"; exit 1; }
   [[ -f $deb ]] || { echo "arm64.sh: cpack wrote no $deb" >&2; ls "$build"/*.deb >&2 || true; exit 1; }
   enter lintian --fail-on error,warning "$deb"

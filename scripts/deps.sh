@@ -18,7 +18,7 @@ package_pkgs="dpkg-dev lintian"
 # The tests' private displays, a window manager, the tools that drive and
 # capture the windows, and Debian's Python with the picture checks' modules.
 display_pkgs="xvfb xauth xdotool imagemagick openbox wmctrl x11-utils python3 python3-pil python3-numpy"
-test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git"
+test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git clang"
 # The Wayland session: a compositor, its X server and Qt's wayland platform
 # (the one the programs must not take, present as on the desktops that offer it).
 test_pkgs="$test_pkgs weston xwayland qtwayland5"
