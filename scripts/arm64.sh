@@ -132,6 +132,7 @@ fill_tree() {
 # --- the build -------------------------------------------------------------
 build_programs() {
   local start=$SECONDS
+  mkdir -p "$build"
   enter cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/aarch64-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON > "$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
