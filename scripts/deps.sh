@@ -33,7 +33,7 @@ windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates"
 # Mesa's arm64 drivers draw the windows under qemu on the native Xvfb.
 arm64_pkgs="make cmake g++-aarch64-linux-gnu qemu-user-static $package_pkgs $display_pkgs"
 for p in libcoin-dev libsoqt520-dev libx11-dev libgl-dev libgtest-dev libbenchmark-dev \
-         libgl1-mesa-dri libglx-mesa0 libegl-mesa0; do
+         libmpfr-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0; do
   arm64_pkgs="$arm64_pkgs $p:arm64"
 done
 
