@@ -72,7 +72,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # mount_in TARGET MOUNT-ARGS...: TARGET inside the tree, recorded first so
-# that a mount half done is undone too.
+# that a mount half done is undone too. Private: where the machine's mounts
+# are shared (systemd makes them so), what is mounted or unmounted in the
+# tree must not reach the machine's own /dev or /sys.
 mount_in() {
   local target=$tree$1
   shift
@@ -80,6 +82,7 @@ mount_in() {
   mountpoint -q "$target" && return
   mounted+=("$target")
   mount "$@" "$target"
+  mount --make-private "$target"
 }
 
 enter() {
