@@ -215,7 +215,7 @@ fill_tree
 build_programs
 case $what in
   build) ;;
-  digest) enter ctest --test-dir "$build" --output-on-failure -R '^StateDigest\.' ;;
+  digest) enter ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^StateDigest\.' || exit 1 ;;
   test) run_tests ;;
   package) package ;;
 esac
