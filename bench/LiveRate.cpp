@@ -27,7 +27,11 @@
 // The waiting display is the preloaded library of tests/display, which reads
 // its rate from KESTREL_FAKE_REFRESH_HZ at every swap; the harness starts
 // itself again with the library preloaded and sets the rate per phase.
+// Run under an emulator (qemu-user, with no binfmt handler to start a
+// foreign program), KESTREL_EMULATOR names it, words split at spaces
+// ("qemu-aarch64-static -L /"): the new start goes through it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,8 +75,38 @@ bool preloadRefreshLibrary(char **argv) {
     setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv(kPreloadedVariable, "1", 1);
     unsetenv(kRefreshVariable);  // no wait until the harness asks for it
-    execv("/proc/self/exe", argv);
-    std::perror("kestrel_liverate: cannot start again with the refresh library");
+    const char *emulator = std::getenv("KESTREL_EMULATOR");
+    if (!emulator || !*emulator) {
+        execv("/proc/self/exe", argv);
+        std::perror("kestrel_liverate: cannot start again with the refresh library");
+        return false;
+    }
+    // The emulator answers for /proc/self/exe with this program's own path,
+    // which it is then given to run; the preload is the emulated loader's.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::perror("kestrel_liverate: cannot find its own path");
+        return false;
+    }
+    self[length] = '\0';
+    std::vector<std::string> words;
+    for (const char *at = emulator; *at;) {
+        const std::size_t n = std::strcspn(at, " ");
+        if (n > 0)
+            words.emplace_back(at, n);
+        at += n + (at[n] != '\0');
+    }
+    std::vector<char *> command;
+    for (std::string &word : words)
+        command.push_back(word.data());
+    command.push_back(self);
+    for (char **arg = argv + 1; *arg; ++arg)
+        command.push_back(*arg);
+    command.push_back(nullptr);
+    execvp(command[0], command.data());
+    std::fprintf(stderr, "kestrel_liverate: cannot start again through %s: %s\n", emulator,
+                 std::strerror(errno));
     return false;
 }
 

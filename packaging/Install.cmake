@@ -77,6 +77,13 @@ foreach(program IN LISTS KESTREL_PARTICLE_PROGRAMS KESTREL_WAVES_PROGRAMS)
   string(APPEND CPACK_PACKAGE_DESCRIPTION " ${program}: ${KESTREL_COMMENT_${program}}\n")
 endforeach()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package's architecture is the target's: CPack would take the build
+# machine's, which is wrong for a cross-build.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Dependencies from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

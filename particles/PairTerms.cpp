@@ -7,16 +7,12 @@
 
 #include "particles/Particle.h"
 
-// The 8-lane stages are inlined into the one function built for AVX: no call
-// passes their vectors, so the warning of an ABI that differs without AVX
-// does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
-// W floats side by side: GCC's vector types, one SSE2 register for 4 and
-// one AVX register for 8. Each operation rounds every lane as the scalar
-// operation does; neither width has a fused multiply-add.
+// W floats side by side: GCC's vector types (Clang's too), one SSE2 or NEON
+// register for 4, one AVX register or two of the others for 8. Each
+// operation rounds every lane as the scalar operation does; neither width
+// has a fused multiply-add.
 template <int W>
 struct Wide;
 template <>
@@ -41,6 +37,44 @@ static_assert(offsetof(Particle, mass) == 0 && offsetof(Particle, position) == s
     Row row;
     std::memcpy(&row, q, sizeof row);
     return row;
+}
+
+// Eight lanes are two halves of four, and every shuffle is written once, for
+// four lanes: pick<i0, i1, i2, i3>(a, b) takes a's lane i (i < 4) or b's lane
+// i - 4 into each lane of the result, in each half alike.
+template <class L>
+constexpr int kLanes = sizeof(L) / sizeof(float);
+
+template <int I, int Half>
+constexpr int kInHalf = I < 4 ? 4 * Half + I : 8 + 4 * Half + I - 4;
+
+template <int I0, int I1, int I2, int I3, class L>
+[[gnu::always_inline]] inline L pick(L a, L b) {
+    if constexpr (kLanes<L> == 4)
+        return __builtin_shufflevector(a, b, I0, I1, I2, I3);
+    else
+        return __builtin_shufflevector(a, b, kInHalf<I0, 0>, kInHalf<I1, 0>, kInHalf<I2, 0>,
+                                       kInHalf<I3, 0>, kInHalf<I0, 1>, kInHalf<I1, 1>,
+                                       kInHalf<I2, 1>, kInHalf<I3, 1>);
+}
+
+// Half H of v: its lanes 4H to 4H + 3.
+template <int H, class L>
+[[gnu::always_inline]] inline Row half(L v) {
+    if constexpr (kLanes<L> == 4)
+        return v;
+    else
+        return __builtin_shufflevector(v, v, 4 * H, 4 * H + 1, 4 * H + 2, 4 * H + 3);
+}
+
+// The rows of q[k] and, in eight lanes, of q[k + 4] above it.
+template <int W>
+[[gnu::always_inline]] inline typename Wide<W>::Lanes rows(const Particle *const *q, int k) {
+    if constexpr (W == 4)
+        return massAndPosition(q[k]);
+    else
+        return __builtin_shufflevector(massAndPosition(q[k]), massAndPosition(q[k + 4]), 0, 1, 2, 3,
+                                       4, 5, 6, 7);
 }
 
 // This file is built without errno from the square root, so the compiler
@@ -85,40 +119,15 @@ struct Columns {
 };
 
 template <int W>
-Columns<W> columns(const Particle *const *q);
-
-template <>
-[[gnu::always_inline]] inline Columns<4> columns<4>(const Particle *const *q) {
-    const Row a = massAndPosition(q[0]), b = massAndPosition(q[1]);
-    const Row c = massAndPosition(q[2]), d = massAndPosition(q[3]);
-    const Row abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);   // mass, mass, x, x
-    const Row abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);  // y, y, z, z
-    const Row cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Row cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    return Columns<4>{__builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7),
-                      __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5),
-                      __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7)};
-}
-
-// The same in two halves of four: q[0..3] below, q[4..7] above.
-template <>
-[[gnu::always_inline]] inline Columns<8> columns<8>(const Particle *const *q) {
-    typedef Wide<8>::Lanes L;
-    const L a = __builtin_shufflevector(massAndPosition(q[0]), massAndPosition(q[4]), 0, 1, 2, 3, 4,
-                                        5, 6, 7);
-    const L b = __builtin_shufflevector(massAndPosition(q[1]), massAndPosition(q[5]), 0, 1, 2, 3, 4,
-                                        5, 6, 7);
-    const L c = __builtin_shufflevector(massAndPosition(q[2]), massAndPosition(q[6]), 0, 1, 2, 3, 4,
-                                        5, 6, 7);
-    const L d = __builtin_shufflevector(massAndPosition(q[3]), massAndPosition(q[7]), 0, 1, 2, 3, 4,
-                                        5, 6, 7);
-    const L abLow = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-    const L abHigh = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-    const L cdLow = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-    const L cdHigh = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-    return Columns<8>{__builtin_shufflevector(abLow, cdLow, 2, 3, 10, 11, 6, 7, 14, 15),
-                      __builtin_shufflevector(abHigh, cdHigh, 0, 1, 8, 9, 4, 5, 12, 13),
-                      __builtin_shufflevector(abHigh, cdHigh, 2, 3, 10, 11, 6, 7, 14, 15)};
+[[gnu::always_inline]] inline Columns<W> columns(const Particle *const *q) {
+    typedef typename Wide<W>::Lanes L;
+    const L a = rows<W>(q, 0), b = rows<W>(q, 1), c = rows<W>(q, 2), d = rows<W>(q, 3);
+    const L abLow = pick<0, 4, 1, 5>(a, b);   // mass, mass, x, x
+    const L abHigh = pick<2, 6, 3, 7>(a, b);  // y, y, z, z
+    const L cdLow = pick<0, 4, 1, 5>(c, d);
+    const L cdHigh = pick<2, 6, 3, 7>(c, d);
+    return Columns<W>{pick<2, 3, 6, 7>(abLow, cdLow), pick<0, 1, 4, 5>(abHigh, cdHigh),
+                      pick<2, 3, 6, 7>(abHigh, cdHigh)};
 }
 
 template <int W>
@@ -157,41 +166,29 @@ template <int W>
 // The group's terms added to sum in list order. A term not counted is +0,
 // which adds nothing: a sum that starts at +0 is never -0, so s + 0 is s to
 // the bit.
-[[gnu::always_inline]] inline Row addTerms(Row sum, const Magnitudes<4> &in) {
-    const Row tx = masked<4>(in.dx * in.f, in.counted);
-    const Row ty = masked<4>(in.dy * in.f, in.counted);
-    const Row tz = masked<4>(in.dz * in.f, in.counted);
-    // Columns back to one vector a term.
-    const Row xyLow = __builtin_shufflevector(tx, ty, 0, 4, 1, 5);   // x0, y0, x1, y1
-    const Row xyHigh = __builtin_shufflevector(tx, ty, 2, 6, 3, 7);  // x2, y2, x3, y3
-    sum = sum + __builtin_shufflevector(xyLow, tz, 0, 1, 4, 4);
-    sum = sum + __builtin_shufflevector(xyLow, tz, 2, 3, 5, 5);
-    sum = sum + __builtin_shufflevector(xyHigh, tz, 0, 1, 6, 6);
-    sum = sum + __builtin_shufflevector(xyHigh, tz, 2, 3, 7, 7);
-    return sum;
+template <int H, class L>
+[[gnu::always_inline]] inline Row addHalves(Row sum, L t0, L t1, L t2, L t3) {
+    sum = sum + half<H>(t0);
+    sum = sum + half<H>(t1);
+    sum = sum + half<H>(t2);
+    return sum + half<H>(t3);
 }
 
-[[gnu::always_inline]] inline Row addTerms(Row sum, const Magnitudes<8> &in) {
-    typedef Wide<8>::Lanes L;
-    const L tx = masked<8>(in.dx * in.f, in.counted);
-    const L ty = masked<8>(in.dy * in.f, in.counted);
-    const L tz = masked<8>(in.dz * in.f, in.counted);
-    // As for four, in each half: below the terms of entries 0 to 3, above
-    // those of 4 to 7.
-    const L xyLow = __builtin_shufflevector(tx, ty, 0, 8, 1, 9, 4, 12, 5, 13);
-    const L xyHigh = __builtin_shufflevector(tx, ty, 2, 10, 3, 11, 6, 14, 7, 15);
-    const L t04 = __builtin_shufflevector(xyLow, tz, 0, 1, 8, 8, 4, 5, 12, 12);
-    const L t15 = __builtin_shufflevector(xyLow, tz, 2, 3, 9, 9, 6, 7, 13, 13);
-    const L t26 = __builtin_shufflevector(xyHigh, tz, 0, 1, 10, 10, 4, 5, 14, 14);
-    const L t37 = __builtin_shufflevector(xyHigh, tz, 2, 3, 11, 11, 6, 7, 15, 15);
-    sum = sum + __builtin_shufflevector(t04, t04, 0, 1, 2, 3);
-    sum = sum + __builtin_shufflevector(t15, t15, 0, 1, 2, 3);
-    sum = sum + __builtin_shufflevector(t26, t26, 0, 1, 2, 3);
-    sum = sum + __builtin_shufflevector(t37, t37, 0, 1, 2, 3);
-    sum = sum + __builtin_shufflevector(t04, t04, 4, 5, 6, 7);
-    sum = sum + __builtin_shufflevector(t15, t15, 4, 5, 6, 7);
-    sum = sum + __builtin_shufflevector(t26, t26, 4, 5, 6, 7);
-    sum = sum + __builtin_shufflevector(t37, t37, 4, 5, 6, 7);
+template <int W>
+[[gnu::always_inline]] inline Row addTerms(Row sum, const Magnitudes<W> &in) {
+    typedef typename Wide<W>::Lanes L;
+    const L tx = masked<W>(in.dx * in.f, in.counted);
+    const L ty = masked<W>(in.dy * in.f, in.counted);
+    const L tz = masked<W>(in.dz * in.f, in.counted);
+    // Columns back to one vector a term: in each half the terms of its four
+    // entries, the lower half's first.
+    const L xyLow = pick<0, 4, 1, 5>(tx, ty);   // x0, y0, x1, y1
+    const L xyHigh = pick<2, 6, 3, 7>(tx, ty);  // x2, y2, x3, y3
+    const L t0 = pick<0, 1, 4, 4>(xyLow, tz), t1 = pick<2, 3, 5, 5>(xyLow, tz);
+    const L t2 = pick<0, 1, 6, 6>(xyHigh, tz), t3 = pick<2, 3, 7, 7>(xyHigh, tz);
+    sum = addHalves<0>(sum, t0, t1, t2, t3);
+    if constexpr (W == 8)
+        sum = addHalves<1>(sum, t0, t1, t2, t3);
     return sum;
 }
 
@@ -225,7 +222,7 @@ struct Pipeline {
     template <bool Steady>
     [[gnu::always_inline]] inline void advance(std::size_t g) {
         if (Steady || g >= kBehind)
-            sum = addTerms(sum, scaled);
+            sum = addTerms<W>(sum, scaled);
         if (kBehind == 3) {
             if (Steady || (g >= 2 && g < groups + 2))
                 scaled = magnitudes<W>(divided);
@@ -275,9 +272,21 @@ template <class Visit>
     return sumTerms<4>(p, entries, count, visit);
 }
 
+// Eight lanes for the base instruction set: two registers a vector where
+// they hold four floats. Every processor runs it, so both widths are tested
+// everywhere; where x86 runs AVX, the same source built for it is taken.
 template <class Visit>
-[[gnu::noinline, gnu::target("avx")]] Row sumEight(const Particle &p, Particle *const *entries,
-                                                   std::size_t count, Visit &visit) {
+[[gnu::noinline]] Row sumEightBase(const Particle &p, Particle *const *entries, std::size_t count,
+                                   Visit &visit) {
+    return sumTerms<8>(p, entries, count, visit);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kX86 = true;
+
+template <class Visit>
+[[gnu::noinline, gnu::target("avx")]] Row sumEightAvx(const Particle &p, Particle *const *entries,
+                                                      std::size_t count, Visit &visit) {
     return sumTerms<8>(p, entries, count, visit);
 }
 
@@ -286,13 +295,32 @@ bool avxRuns() {
     // Tells of the processor and of a system that keeps the AVX registers.
     return __builtin_cpu_supports("avx");
 }
+#else
+constexpr bool kX86 = false;
 
-unsigned chosenLanes = avxRuns() ? 8 : 4;
+template <class Visit>
+Row sumEightAvx(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
+    return sumEightBase(p, entries, count, visit);
+}
+
+bool avxRuns() { return false; }
+#endif
+
+const bool kAvx = avxRuns();
+
+// Eight lanes by default only where AVX holds them in one register; the
+// base instruction sets (SSE2, NEON) take four, as wide as their registers.
+unsigned chosenLanes = kAvx ? 8 : 4;
 
 template <class Visit>
 SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count, Visit &visit) {
-    const Row sum =
-        chosenLanes == 8 ? sumEight(p, entries, count, visit) : sumFour(p, entries, count, visit);
+    Row sum;
+    if (chosenLanes == 4)
+        sum = sumFour(p, entries, count, visit);
+    else if (kX86 && kAvx)
+        sum = sumEightAvx(p, entries, count, visit);
+    else
+        sum = sumEightBase(p, entries, count, visit);
     return SbVec3f(sum[0], sum[1], sum[2]);
 }
 
@@ -301,7 +329,7 @@ SbVec3f sumPicked(const Particle &p, Particle *const *entries, std::size_t count
 unsigned pairTermLanes() { return chosenLanes; }
 
 bool usePairTermLanes(unsigned width) {
-    if (width == 4 || (width == 8 && avxRuns()))
+    if (width == 4 || width == 8)
         chosenLanes = width;
     return chosenLanes == width;
 }

@@ -12,11 +12,12 @@
 
 class Particle;
 
-// Entries taken side by side: 8 where the processor and the system run AVX,
-// else 4. The sums are the same to the bit either way.
+// Entries taken side by side: by default 8 where x86's processor and system
+// run AVX, else 4. The sums are the same to the bit either way.
 unsigned pairTermLanes();
-// Takes the terms 4 or, where AVX runs, 8 at a time from now on (the tests
-// take both); returns whether that width is now in use.
+// Takes the terms 4 or 8 at a time from now on, on any processor (the tests
+// take both; 8 is built for AVX where it runs, else for the base instruction
+// set); returns whether that width is now in use.
 bool usePairTermLanes(unsigned width);
 
 // Sum over entries[0..count) of the pair term on p of each entry.

@@ -5,6 +5,9 @@
 #   package  building the Debian package and checking it (scripts/package.sh)
 #   test     the Linux tests (scripts/test.sh)
 #   windows  the Windows build and its tests under Wine (scripts/windows.sh)
+#   arm64    the arm64 cross-build, its tests under qemu-user and its package,
+#            inside the Debian 12 tree of scripts/arm64.sh (adds the arm64
+#            architecture to dpkg)
 set -euo pipefail
 
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
@@ -15,7 +18,7 @@ package_pkgs="dpkg-dev lintian"
 # The tests' private displays, a window manager, the tools that drive and
 # capture the windows, and Debian's Python with the picture checks' modules.
 display_pkgs="xvfb xauth xdotool imagemagick openbox wmctrl x11-utils python3 python3-pil python3-numpy"
-test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git"
+test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git clang"
 # The Wayland session: a compositor, its X server and Qt's wayland platform
 # (the one the programs must not take, present as on the desktops that offer it).
 test_pkgs="$test_pkgs weston xwayland qtwayland5"
@@ -28,14 +31,25 @@ test_pkgs="$test_pkgs libmpfr-dev"
 windows_pkgs="make cmake $display_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools"
 windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates icoutils"
 
+# The cross g++ and qemu-user run natively; the libraries are arm64's
+# (moc, uic and rcc come as the machine's own, being Multi-Arch: foreign).
+# Mesa's arm64 drivers draw the windows under qemu on the native Xvfb.
+arm64_pkgs="make cmake g++-aarch64-linux-gnu qemu-user-static $package_pkgs $display_pkgs"
+for p in libcoin-dev libsoqt520-dev libx11-dev libgl-dev libgtest-dev libbenchmark-dev \
+         libmpfr-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0; do
+  arm64_pkgs="$arm64_pkgs $p:arm64"
+done
+
 want=""
+foreign=""
 for set in "${@:-run}"; do
   case "$set" in
     run) want="$want $build_pkgs $run_pkgs" ;;
     package) want="$want $build_pkgs $package_pkgs" ;;
     test) want="$want $build_pkgs $test_pkgs" ;;
     windows) want="$want $windows_pkgs" ;;
-    *) echo "usage: $0 [run|package|test|windows]..." >&2; exit 2 ;;
+    arm64) want="$want $arm64_pkgs"; foreign=arm64 ;;
+    *) echo "usage: $0 [run|package|test|windows|arm64]..." >&2; exit 2 ;;
   esac
 done
 
@@ -49,6 +63,9 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+  $sudo dpkg --add-architecture "$foreign"
+fi
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
 $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null

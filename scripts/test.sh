@@ -6,12 +6,14 @@
 #    headless tests, and the programs started without a usable display and
 #    under random input (the screenshot sessions are left to the plain build:
 #    their timing does not hold in a build this much slower);
+#  - a build with Clang: its headless tests (the same bits from a second
+#    compiler);
 #  then the Windows programs, cross-built with mingw-w64, and their tests
 #  under Wine (scripts/windows.sh), unless --no-windows.
 # Usage: scripts/test.sh [--no-windows]
-# Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
-# KESTREL_ASAN_BUILD move them). KESTREL_JOBS caps the parallel builds and
-# tests (default: the core count).
+# Build trees: build/test, build/asan and build/clang (KESTREL_TEST_BUILD,
+# KESTREL_ASAN_BUILD and KESTREL_CLANG_BUILD move them). KESTREL_JOBS caps
+# the parallel builds and tests (default: the core count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=1
@@ -25,6 +27,7 @@ scripts/deps.sh test
 jobs="${KESTREL_JOBS:-$(nproc)}"
 plain="${KESTREL_TEST_BUILD:-build/test}"
 asan="${KESTREL_ASAN_BUILD:-build/asan}"
+clang="${KESTREL_CLANG_BUILD:-build/clang}"
 
 cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON >/dev/null
 cmake --build "$plain" -j"$jobs"
@@ -50,6 +53,14 @@ ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1" \
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$asan" --output-on-failure -j"$jobs" -R '^e2e\..*\.(nodisplay|abuse)$' || status=1
+
+# Clang: the whole project builds (benchmarks too), and its headless tests
+# (digests among them) pass.
+cmake -S . -B "$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DKESTREL_BENCH=ON >/dev/null
+cmake --build "$clang" -j"$jobs" || status=1
+ctest --test-dir "$clang" --output-on-failure -j"$jobs" \
+    -E '^(e2e|e2e_harness|window|display|memcheck|package|scripts)\.' || status=1
 
 linux=passed
 [ "$status" -eq 0 ] || linux=FAILED

@@ -9,6 +9,7 @@ program could have run: a stopped program (a debugger, SIGSTOP) restarts it.
 import contextlib
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
@@ -148,7 +149,9 @@ class Run:
         self.stdout_path = self.desktop.path("out")
         self.stderr_path = self.desktop.path("err")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            command = [self.program_path, *arguments]
+            # A foreign build (scripts/arm64.sh) runs through the emulator
+            # KESTREL_EMULATOR names: the machine need not know how to start it.
+            command = [*shlex.split(os.environ.get("KESTREL_EMULATOR", "")), self.program_path, *arguments]
             self.process = self.desktop.start(command if self.wine is None else self.wine.command(command),
                                               env=env, stdout=out, stderr=err)
         self.env = env

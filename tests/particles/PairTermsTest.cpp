@@ -1,17 +1,20 @@
 // The pair terms taken several at a time against the same terms taken one
 // entry at a time, to the bit, for lists of every length up to and past a
 // few groups (each length ends the groups differently), and the step's
-// removal of the particle from its list in the same pass: in 4 lanes and,
-// where the processor runs AVX, in 8.
+// removal of the particle from its list in the same pass: in 4 lanes and in
+// 8, on every processor; and the width taken by default.
 
 #include "particles/PairTerms.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "particles/Length.h"
 #include "particles/Particle.h"
 #include "tests/support/FloatBits.h"
 
@@ -20,12 +23,13 @@ namespace {
 constexpr int kPool = 16;  // other particles; the last stands at p itself
 constexpr int kP = -1;     // p's own entry in a case's list
 
-// The pair force written as its definition reads: entry after entry.
+// The pair force written as its definition reads: entry after entry, with
+// the project's own length (libCoin's compiled one may fuse its additions).
 SbVec3f oneAtATime(const Particle &p, const std::vector<Particle *> &list) {
     SbVec3f sum(0.0f, 0.0f, 0.0f);
     for (const Particle *q : list) {
         const SbVec3f d = p.position - q->position;
-        const float r = d.length();
+        const float r = lengthOf(d);
         if (!(r > 0.0f))
             continue;
         const float r2 = r * r;
@@ -38,8 +42,7 @@ SbVec3f oneAtATime(const Particle &p, const std::vector<Particle *> &list) {
 class PairTerms : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
-        if (!usePairTermLanes(GetParam()))
-            GTEST_SKIP() << "this processor takes no " << GetParam() << " lanes";
+        ASSERT_TRUE(usePairTermLanes(GetParam())) << "no " << GetParam() << " lanes here";
         p.position.setValue(0.3f, -0.7f, 1.1f);
         // Spread 0.1 to 2.5 away on every side, pushed and pulled; the
         // terms differ by orders of magnitude, so that any other order of
@@ -109,6 +112,35 @@ TEST_P(PairTerms, RemovalLeavesTheOthersInOrderAndTellsOfRuns) {
         EXPECT_EQ(list, others);
         EXPECT_EQ(runLeft, run);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whether the kernel says AVX runs: the flag Linux lists for the processor,
+// which it clears where the system does not keep the AVX registers.
+bool linuxListsAvx() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) != 0)
+            continue;
+        std::istringstream flags(line.substr(line.find(':') + 1));
+        std::string flag;
+        while (flags >> flag)
+            if (flag == "avx")
+                return true;
+        return false;
+    }
+    return false;
+}
+#endif
+
+TEST(PairTermLanes, EightByDefaultWhereAvxRunsElseFour) {
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned expected = linuxListsAvx() ? 8 : 4;
+#else
+    const unsigned expected = 4;
+#endif
+    EXPECT_EQ(pairTermLanes(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, PairTerms, ::testing::Values(4u, 8u),
