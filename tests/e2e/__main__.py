@@ -12,6 +12,9 @@
   scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
              Home brings back the start view; a right-click opens the popup
              menu at the pointer
+  menu       every item of the viewer's popup menu chosen in turn: after
+             each the program is alive, stderr small, p and r answer; e
+             exits 0
   wayland    under weston with Xwayland and Qt asked for its wayland
              platform: drawn, p runs, e exits 0; without DISPLAY status 1
 
@@ -31,13 +34,14 @@ BUDGET = 300
 
 
 def scenarios():
-    from . import abuse, nodisplay, scaled, session, wayland
+    from . import abuse, menu, nodisplay, scaled, session, wayland
     return {
         "session": (session.session, {}),
         "close": (session.close, {}),
         "bare": (session.bare, {"window_manager": False}),
         "nodisplay": (nodisplay.nodisplay, {"display": False}),
         "abuse": (abuse.abuse, {"bindings": False}),
+        "menu": (menu.menu_items, {}),
         "scaled2": (scaled.scaled, {"display": False}),
         "scaled1.5": (scaled.scaled, {"display": False}),
         "wayland": (wayland.wayland, {"display": False, "focus": False}),

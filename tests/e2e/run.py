@@ -368,14 +368,15 @@ class Run:
                 return None
             time.sleep(0.05)
 
-    def settled(self, name, deadline=PICTURE_DEADLINE):
-        """Waits until the scene is drawn and holds still; returns the
-        picture, or None."""
+    def settled(self, name, deadline=PICTURE_DEADLINE, drawn=True):
+        """Waits until the scene is drawn (unless drawn is false: a draw
+        style that lights few pixels) and holds still; returns the picture,
+        or None."""
         still = {"since": None, "pixels": None, "shots": 0}
 
         def holds_still(pixels):
             now = time.monotonic()
-            if self.stopped() or not pictures.drawn(pixels, self.layout) or still["pixels"] is None \
+            if self.stopped() or (drawn and not pictures.drawn(pixels, self.layout)) or still["pixels"] is None \
                     or pictures.differing(pixels, still["pixels"]):
                 if still["pixels"] is not None and pictures.differing(pixels, still["pixels"]):
                     self.changes += 1

@@ -8,10 +8,13 @@
 
 #include "window/ViewerCore.h"
 #include "window/qt/DevicePixelExaminerViewer.h"
+#include "window/qt/GlCapabilities.h"
+#include "window/qt/MenuRefusal.h"
 #include "window/qt/RealSizeResizeFilter.h"
 #include "window/qt/SwapControl.h"
 #include "window/qt/TopLevelWindow.h"
 
+#include <Inventor/Qt/widgets/SoQtPopupMenu.h>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
@@ -36,6 +39,8 @@ struct QtViewerBinding {
     }
 
     static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
+    static bool quadBufferStereoPossible() { return ::quadBufferStereoPossible(); }
+    static void refuseMenuItem(SoQtPopupMenu *menu, int id) { MenuRefusal::refuse(menu->getMenuItemTitle(id)); }
 };
 
 class ExaminerViewer::Viewer : public ViewerCore<QtViewerBinding> {
