@@ -2,8 +2,7 @@
 keyboard (a right-click, Down to the item, Right into a submenu, Return), in
 one run of the program: after each, the program is alive, has written at
 most a few kilobytes on stderr, and still answers p (runs, then pauses) and
-r; at the end e exits 0. A toggle is chosen twice, on and back off, and
-judged after the second. Shared by the Linux scenario and the Windows one
+r; at the end e exits 0. A toggle is chosen twice, on and back off. Shared by the Linux scenario and the Windows one
 (tests/windows/session.py): SoQt and SoWin build the same menu.
 """
 import time
@@ -59,17 +58,17 @@ def choices():
     """Each item once, a toggle twice; every group ends on the item it
     starts on (the first, or blend for transparency, double buffering,
     stereo off), so that what follows is judged on the viewer's usual
-    drawing. Triples (path, judged after it, key typed after that)."""
-    chosen = [(("Functions", title), True, None) for title in ("Home", "Set Home", "View All", "Seek")]
+    drawing. Pairs (path, key typed once it has been judged)."""
+    chosen = [(("Functions", title), None) for title in ("Home", "Set Home", "View All", "Seek")]
     for group, titles, default in (("Still Drawstyle", DRAW_STILL, "as is"),
                                    ("Animating Drawstyle", DRAW_MOVING, "same as still"),
                                    ("Transparency Type", TRANSPARENCY, "blend"),
                                    ("Render Buffer Type", BUFFERS, "double")):
-        chosen += [(("Draw Styles", group, title), True, None) for title in titles if title != default]
-        chosen.append((("Draw Styles", group, default), True, None))
-    chosen += [(("Stereo Viewing", title), True, None) for title in STEREO[1:] + STEREO[:1]]
+        chosen += [(("Draw Styles", group, title), None) for title in titles if title != default]
+        chosen.append((("Draw Styles", group, default), None))
+    chosen += [(("Stereo Viewing", title), None) for title in STEREO[1:] + STEREO[:1]]
     for title, back in TOGGLES.items():
-        chosen += [((title,), True, back)] if back else [((title,), False, None), ((title,), True, None)]
+        chosen += [((title,), back)] if back else [((title,), None)] * 2
     return chosen
 
 
@@ -139,7 +138,9 @@ def choose(run, path):
 def answers_keys(run, what):
     """p runs the world (the picture changes), p again pauses it (the
     picture holds still), r resets it (the picture changes)."""
-    before = run.picture()
+    # A new drawing area (another buffering) may take a moment to show.
+    before = run.until("before p", lambda pixels: True)
+    run.require(before is not None, f"after {what}, a picture can be taken", run.seen)
     run.input.key("p")
     running = run.changed_from(before, "p")
     run.require(running is not None, f"after {what}, p runs the world: the picture changes", run.seen)
@@ -154,13 +155,12 @@ def answers_keys(run, what):
 def menu_items(run):
     with run.step("rest"):
         run.open_window()
-    for path, judged, back in choices():
+    for path, back in choices():
         what = " > ".join(path)
         with run.step(what):
             choose(run, path)
             alive(run, what)
-            if judged:
-                answers_keys(run, what)
+            answers_keys(run, what)
             if back:
                 run.input.key(back)
     with run.step("e exits"):

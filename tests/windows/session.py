@@ -10,6 +10,8 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  menuitems  every item of the popup menu chosen in turn (e2e/menu.py):
+             the program lives, p and r answer, stderr stays small; e exits 0
   hold       p held down for uneven lengths starts and stops the simulation
              once a hold; a held arrow key still pans on its repeats
   swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
@@ -49,7 +51,7 @@ import numpy
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "display")]
 import swaps  # noqa: E402  (tests/display)
-from e2e import pictures  # noqa: E402
+from e2e import menu, pictures  # noqa: E402
 from e2e.capture import WineCapture  # noqa: E402
 from e2e.desktop import Desktop, Wine  # noqa: E402
 from e2e.layout import DRAWING_AREA_ONLY  # noqa: E402
@@ -155,6 +157,11 @@ def scenario_menu(run):
         run.require(run.changed_from(opened_at if opened_at is not None else running, "menu") is not None,
                     "the picture changes while the menu is open", run.seen)
         run.input.key("Escape")
+
+
+def scenario_menuitems(run):
+    run.start_program()
+    menu.menu_items(run)
 
 
 def hold_key(run, key, seconds):
@@ -384,7 +391,7 @@ def main():
     parser.add_argument("--preload")
     parser.add_argument("--unscaled-prefix")
     parser.add_argument("scenario",
-                        choices=["session", "close", "menu", "hold", "swaps", "dpi144", "nodisplay", "rate", "zip"])
+                        choices=["session", "close", "menu", "menuitems", "hold", "swaps", "dpi144", "nodisplay", "rate", "zip"])
     options = parser.parse_args()
     # The prefix's wineserver is the ctest fixture's (wine.py start), kept up.
     wine = Wine(options.prefix, persistent=True)
