@@ -4,6 +4,7 @@
              arrow key moves the camera and Home brings it back; a mouse
              drag moves it; e exits with 0
   close      p, then the window manager closes the window: status 0
+  destroyed  p, then another client destroys the window: status 0
   bare       no window manager: the first frame is drawn, p runs, e exits 0
   nodisplay  no usable display: status 1, the help lines only
   abuse      random keys, drags, wheel turns and resizes while running; the
@@ -38,6 +39,7 @@ def scenarios():
     return {
         "session": (session.session, {}),
         "close": (session.close, {}),
+        "destroyed": (session.destroyed, {}),
         "bare": (session.bare, {"window_manager": False}),
         "nodisplay": (nodisplay.nodisplay, {"display": False}),
         "abuse": (abuse.abuse, {"bindings": False}),

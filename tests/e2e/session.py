@@ -7,6 +7,7 @@ import subprocess
 import time
 
 from . import pictures
+from .run import EXIT_DEADLINE
 
 # The share of the drawing area that rain must have stirred before r is
 # tried: 8 % after two seconds for the finest grid (kestrel_waves_b), 46 to
@@ -111,6 +112,20 @@ def close(run):
     with run.step("the window manager closes the running program"):
         closing = subprocess.run(["wmctrl", "-i", "-c", run.window], env=run.env, timeout=30)
         run.expect(closing.returncode == 0, "wmctrl asks the window to close", f"wmctrl status {closing.returncode}")
+        run.check_exit(0)
+
+
+def destroyed(run):
+    """Another client destroys the running program's window (xdotool
+    windowclose: XDestroyWindow, no WM_DELETE_WINDOW): the program ends as
+    when its window is closed."""
+    start_running(run)
+    with run.step("another client destroys the window"):
+        destroying = subprocess.run(["xdotool", "windowclose", run.window], env=run.env, timeout=30)
+        run.expect(destroying.returncode == 0, "xdotool destroys the window", f"xdotool status {destroying.returncode}")
+        status = run.wait_exit()
+        if status is None:
+            run.note(f"still running {EXIT_DEADLINE} s after: {run.program_state()}")
         run.check_exit(0)
 
 

@@ -1,5 +1,6 @@
 #include "window/SensorDriverState.h"
 
+#include "window/qt/DestroyedWindowWatch.h"
 #include "window/qt/SensorQueue.h"
 #include "window/qt/TopLevelWindow.h"
 
@@ -66,6 +67,10 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     return new TopLevelWindow{widget, title};
 }
 
-void WindowSystem::show(TopLevelWindow *window) { SoQt::show(window->widget); }
+void WindowSystem::show(TopLevelWindow *window) {
+    SoQt::show(window->widget);
+    // Shown, the window has its X window.
+    DestroyedWindowWatch::watch(window->widget->winId());
+}
 
 void WindowSystem::mainLoop() { SoQt::mainLoop(); }
