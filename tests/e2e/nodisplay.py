@@ -1,9 +1,14 @@
 """No usable display: DISPLAY unset, empty, dead, refusing authorization,
 or without GLX. Each time the program ends with status 1, having printed
-only the help lines, and nothing on stderr."""
+only the help lines, and nothing on stderr. Then a working display whose
+OpenGL the program cannot use (it refuses indirect rendering, which the
+program is made to ask for): status 1 again, the help lines, and one line
+on stderr saying why, with no dialog waiting for an OK."""
 import os
 import secrets
 import subprocess
+
+from .run import EXIT_DEADLINE, HELP_LINES
 
 
 def _xauth(path, *arguments, stdin=None):
@@ -46,3 +51,19 @@ def nodisplay(run):
         desktop.start_xvfb("-extension", "GLX")
         run.start_program()
         run.check_exit(1)
+    with run.step("a display that refuses the program's OpenGL"):
+        # Xvfb, as Xorg, refuses indirect GLX unless started with +iglx.
+        desktop.start_xvfb()
+        run.start_program({"LIBGL_ALWAYS_INDIRECT": "1"})
+        status = run.wait_exit()
+        if status is None:
+            run.note(f"still running after {EXIT_DEADLINE} s (a dialog waiting?): {run.report()}")
+            run.process.kill()
+            run.process.wait()
+        out = open(run.stdout_path, "rb").read()
+        err = open(run.stderr_path, "rb").read()
+        run.note(f"stderr: {err!r}")
+        run.expect(status == 1, "exit status 1", f"status {status}")
+        run.expect(out == HELP_LINES[run.family], "stdout holds exactly the help lines", repr(out[:300]))
+        run.expect(err.count(b"\n") == 1 and err.endswith(b"\n") and b"OpenGL" in err,
+                   "one line on stderr, naming OpenGL", repr(err[:600]))
