@@ -13,6 +13,8 @@
 //   static bool quadBufferStereoPossible()    on the current GL context's
 //                                             display
 //   static void refuseMenuItem(popup menu, item id)   grey it out for good
+//   static bool isHidden(drawing area)        its window minimised (or
+//                                             otherwise not shown at all)
 // On top of the binding's viewer it
 //  - offers keyboard events to the scene graph first: in viewing mode the
 //    examiner viewer keeps every key to itself, so the scene's keyboard
@@ -33,6 +35,10 @@
 //    expiries it missed;
 //  - paces frames to the screen's refresh (FramePacer.h), since without the
 //    wait every change of the scene would be drawn;
+//  - draws nothing while its window is minimised (the world steps on):
+//    the bindings go on drawing into the unmapped window, frames no one
+//    sees, at a cost of a third of a core for the water on software GL; the
+//    window system asks for a frame again as it shows the window;
 //  - offers in its popup menu only the stereo modes the GL can draw: the
 //    bindings switch to quad-buffered stereo without checking for a visual
 //    that has it (SIGSEGV where none has), and interleaved stereo needs a
@@ -102,6 +108,7 @@ protected:
     }
 
     void redraw() override {
+        if (Binding::isHidden(this->getGLWidget())) return;
         if (pacer.frameMayStart(Binding::refreshHz(this->getGLWidget()))) Base::redraw();
     }
 

@@ -5,6 +5,8 @@
              drag moves it; e exits with 0
   close      p, then the window manager closes the window: status 0
   destroyed  p, then another client destroys the window: status 0
+  minimised  p, then minimised: no frame drawn; restored, the world has
+             moved on (KESTREL_REFRESH_WAIT: the swap-logging library)
   bare       no window manager: the first frame is drawn, p runs, e exits 0
   nodisplay  no usable display: status 1, the help lines only
   abuse      random keys, drags, wheel turns and resizes while running; the
@@ -40,6 +42,7 @@ def scenarios():
         "session": (session.session, {}),
         "close": (session.close, {}),
         "destroyed": (session.destroyed, {}),
+        "minimised": (session.minimised, {"program": False}),
         "bare": (session.bare, {"window_manager": False}),
         "nodisplay": (nodisplay.nodisplay, {"display": False}),
         "abuse": (abuse.abuse, {"bindings": False}),
@@ -61,7 +64,8 @@ def run_once(program_path, family, scenario, body, needs):
                 desktop.start_xvfb()
                 if needs.get("window_manager", True):
                     desktop.start_window_manager(bindings=needs.get("bindings", True))
-                run.start_program()
+                if needs.get("program", True):
+                    run.start_program()
             body(run)
         run.play(play, budget)
     return run

@@ -38,6 +38,15 @@ struct QtViewerBinding {
         return screen ? screen->refreshRate() : 0.0;
     }
 
+    // Qt takes the window manager's iconic state for minimised; an unmapped
+    // window is not exposed.
+    static bool isHidden(QWidget *drawingArea) {
+        if (!drawingArea) return false;
+        QWidget *top = drawingArea->window();
+        QWindow *window = top->windowHandle();
+        return top->isMinimized() || (window && !window->isExposed());
+    }
+
     static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
     static bool quadBufferStereoPossible() { return ::quadBufferStereoPossible(); }
     static void refuseMenuItem(SoQtPopupMenu *menu, int id) { MenuRefusal::refuse(menu->getMenuItemTitle(id)); }

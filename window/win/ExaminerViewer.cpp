@@ -43,6 +43,8 @@ struct WinViewerBinding {
         return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : kUnknownRefreshHz;
     }
 
+    static bool isHidden(HWND drawingArea) { return drawingArea && IsIconic(GetAncestor(drawingArea, GA_ROOT)); }
+
     static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
     static bool quadBufferStereoPossible() { return ::quadBufferStereoPossible(); }
     // SoWin makes its menus with the viewer: they can be changed at once.
