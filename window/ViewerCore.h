@@ -33,12 +33,13 @@
 //    world's timer keeps its beat: most desktop drivers hold each swap until
 //    the next refresh, and the timer, firing late once a frame, drops the
 //    expiries it missed;
-//  - paces frames to the screen's refresh (FramePacer.h), since without the
-//    wait every change of the scene would be drawn;
+//  - paces frames to the screen's refresh and to what a frame costs
+//    (FramePacer.h), since without the wait every change of the scene
+//    would be drawn, and a renderer slower than a step would slow the world;
 //  - draws nothing while its window is minimised (the world steps on):
 //    the bindings go on drawing into the unmapped window, frames no one
-//    sees, at a cost of a third of a core for the water on software GL; the
-//    window system asks for a frame again as it shows the window;
+//    sees, at the full cost of drawing; the window system asks for a frame
+//    again as it shows the window;
 //  - offers in its popup menu only the stereo modes the GL can draw: the
 //    bindings switch to quad-buffered stereo without checking for a visual
 //    that has it (SIGSEGV where none has), and interleaved stereo needs a
@@ -109,7 +110,10 @@ protected:
 
     void redraw() override {
         if (Binding::isHidden(this->getGLWidget())) return;
-        if (pacer.frameMayStart(Binding::refreshHz(this->getGLWidget()))) Base::redraw();
+        if (!pacer.frameMayStart(Binding::refreshHz(this->getGLWidget()))) return;
+        const SbTime start = SbTime::getTimeOfDay();
+        Base::redraw();
+        pacer.frameDrawn(SbTime::getTimeOfDay() - start);
     }
 
     void actualRedraw() override {
