@@ -14,7 +14,11 @@ public:
 
     // Qt selects StructureNotify on its top-level windows, so their own
     // destruction comes to it as DestroyNotify.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+#else
     bool nativeEventFilter(const QByteArray &type, void *message, long *) override {
+#endif
         if (type != "xcb_generic_event_t") return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
