@@ -8,8 +8,6 @@ import os
 import secrets
 import subprocess
 
-from .run import EXIT_DEADLINE, HELP_LINES
-
 
 def _xauth(path, *arguments, stdin=None):
     subprocess.run(["xauth", "-q", "-f", path, *arguments], input=stdin, text=True, check=True, timeout=30)
@@ -55,15 +53,6 @@ def nodisplay(run):
         # Xvfb, as Xorg, refuses indirect GLX unless started with +iglx.
         desktop.start_xvfb()
         run.start_program({"LIBGL_ALWAYS_INDIRECT": "1"})
-        status = run.wait_exit()
-        if status is None:
-            run.note(f"still running after {EXIT_DEADLINE} s (a dialog waiting?): {run.report()}")
-            run.process.kill()
-            run.process.wait()
-        out = open(run.stdout_path, "rb").read()
-        err = open(run.stderr_path, "rb").read()
-        run.note(f"stderr: {err!r}")
-        run.expect(status == 1, "exit status 1", f"status {status}")
-        run.expect(out == HELP_LINES[run.family], "stdout holds exactly the help lines", repr(out[:300]))
-        run.expect(err.count(b"\n") == 1 and err.endswith(b"\n") and b"OpenGL" in err,
-                   "one line on stderr, naming OpenGL", repr(err[:600]))
+        run.check_exit(1, ("one line on stderr, naming OpenGL (and no dialog waiting for an OK)",
+                           lambda err: err.count(b"\n") == 1 and err.endswith(b"\n") and b"OpenGL" in err))
+        run.note(f"stderr: {open(run.stderr_path, 'rb').read()!r}")

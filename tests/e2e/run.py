@@ -161,9 +161,10 @@ class Run:
         except subprocess.TimeoutExpired:
             return None
 
-    def check_exit(self, expected):
+    def check_exit(self, expected, stderr=("nothing on stderr", lambda err: not err)):
         """The program ends with the expected status, having printed exactly
-        the help lines and nothing on stderr."""
+        the help lines and nothing on stderr (or what stderr, a pair of an
+        expectation and its test of the bytes, asks for)."""
         status = self.wait_exit()
         if status is None:
             self.process.kill()
@@ -183,7 +184,7 @@ class Run:
         else:
             self.expect(status == expected, f"expected exit status {expected}",
                         f"still running after {EXIT_DEADLINE} s" if status is None else f"status {status}")
-            self.expect(not err, "nothing on stderr", err[:600].decode(errors="replace"))
+            self.expect(stderr[1](err), stderr[0], err[:600].decode(errors="replace"))
         self.expect(out == HELP_LINES[self.family], "stdout holds exactly the help lines", repr(out[:300]))
 
     def _stat(self):
