@@ -19,8 +19,8 @@
 // Usage: kestrel_liverate PROGRAM [SECONDS [display|running]]
 //          PROGRAM as in the build tables; "display" runs only running,
 //          60Hz, 30Hz; "running" only running
-//        kestrel_liverate --list   (the programs and their families, one a
-//          line: "kestrel_100 particles")
+//        kestrel_liverate --list   (the programs, their families and timer
+//          intervals in seconds, one a line: "kestrel_100 particles 0.005")
 // Comparing a program with its drawing floor, runs after runs, medians and
 // the machine's load are scripts/bench.py's: this measures one program.
 //
@@ -397,7 +397,8 @@ int main(int argc, char **argv) {
         forEachFamily([](auto family) {
             const bool particles = std::is_same_v<decltype(family), ParticleFamily>;
             for (const auto &build : decltype(family)::builds)
-                std::printf("%s %s\n", build.program, particles ? "particles" : "waves");
+                std::printf("%s %s %g\n", build.program, particles ? "particles" : "waves",
+                            double(decltype(family)::settings.timerInterval));
         });
         return 0;
     }

@@ -202,7 +202,7 @@ def main(argv):
         return 0
 
     liverate = os.path.join(BUILD, "bench", "kestrel_liverate")
-    programs = [line.split() for line in subprocess.run([liverate, "--list"], capture_output=True, text=True,
+    programs = [line.split()[:2] for line in subprocess.run([liverate, "--list"], capture_output=True, text=True,
                                                         check=True).stdout.splitlines()]
     live, floors, failed = [], [], []
     # A display and a window manager of our own, as the window tests have theirs.

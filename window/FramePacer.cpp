@@ -1,6 +1,14 @@
 #include "window/FramePacer.h"
 
-FramePacer::FramePacer(SoSensorCB *drawLater, void *data) : later(drawLater, data), lastStart(0.0) {}
+#include <algorithm>
+
+// The share of the loop's time a frame may take is one in this many.
+constexpr double kCostSpacing = 2.0;
+
+FramePacer::FramePacer(SoSensorCB *drawLater, void *data)
+    : later(drawLater, data), lastStart(0.0), lastCost(0.0) {}
+
+void FramePacer::frameDrawn(const SbTime &cost) { lastCost = cost; }
 
 void FramePacer::drawAt(const SbTime &time) {
     if (later.isScheduled()) later.unschedule();
@@ -9,9 +17,11 @@ void FramePacer::drawAt(const SbTime &time) {
 }
 
 bool FramePacer::frameMayStart(double hz) {
-    if (hz <= 0.0) return true;
+    const double refresh = hz > 0.0 ? 1.0 / hz : 0.0;
+    const double spacing = std::max(refresh, kCostSpacing * lastCost.getValue());
+    if (spacing <= 0.0) return true;
     const SbTime now = SbTime::getTimeOfDay();
-    const SbTime period(1.0 / hz);
+    const SbTime period(spacing);
     const SbTime due = lastStart + period;
     // (A clock set back leaves lastStart ahead of now: not held then.)
     if (now < due && now >= lastStart) {

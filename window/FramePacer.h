@@ -11,6 +11,16 @@
 // is right after a tick: a frame that starts just after a tick may last up
 // to two timer intervals before the timer loses an expiry, one that starts
 // anywhere only one. Should no request come, an alarm draws it a period late.
+//
+// Frames are paced by what they cost as well: a frame may start no sooner
+// than two of the last frame's costs after the last one started, so that
+// drawing takes at most half the time. A renderer slower than a step (frames
+// dearer than a timer interval: software GL on a small board) then draws
+// less often while the world keeps its beat: a frame started just after a
+// tick makes the next expiry late by less than its cost, and the timer is
+// served before the next frame starts. Without it the loop would draw
+// frame after frame, and the timer, late by more than an interval each
+// time, would drop expiries: the world in slow motion.
 
 #include <Inventor/SbTime.h>
 #include <Inventor/sensors/SoAlarmSensor.h>
@@ -25,10 +35,14 @@ public:
     // below (unknown) frames are not paced.
     bool frameMayStart(double refreshHz);
 
+    // What the frame let through last cost, drawing and swap.
+    void frameDrawn(const SbTime &cost);
+
 private:
     void drawAt(const SbTime &time);
 
     SoAlarmSensor later;
     SbTime lastStart;      // of the last frame let through, on the frame grid
+    SbTime lastCost;       // of the last frame drawn
     int heldRequests = 0;  // since then
 };

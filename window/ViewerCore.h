@@ -10,6 +10,11 @@
 //   static bool isKeyRepeat(const Event *)    a held key's repeat
 //   static double refreshHz(drawing area)     the screen's rate, 0 unknown
 //   static bool requestUnsyncedSwaps()        on the current GL context
+//   static bool quadBufferStereoPossible()    on the current GL context's
+//                                             display
+//   static void refuseMenuItem(popup menu, item id)   grey it out for good
+//   static bool isHidden(drawing area)        its window minimised (or
+//                                             otherwise not shown at all)
 // On top of the binding's viewer it
 //  - offers keyboard events to the scene graph first: in viewing mode the
 //    examiner viewer keeps every key to itself, so the scene's keyboard
@@ -28,11 +33,22 @@
 //    world's timer keeps its beat: most desktop drivers hold each swap until
 //    the next refresh, and the timer, firing late once a frame, drops the
 //    expiries it missed;
-//  - paces frames to the screen's refresh (FramePacer.h), since without the
-//    wait every change of the scene would be drawn.
+//  - paces frames to the screen's refresh and to what a frame costs
+//    (FramePacer.h), since without the wait every change of the scene
+//    would be drawn, and a renderer slower than a step would slow the world;
+//  - draws nothing while its window is minimised (the world steps on):
+//    the bindings go on drawing into the unmapped window, frames no one
+//    sees, at the full cost of drawing; the window system asks for a frame
+//    again as it shows the window;
+//  - offers in its popup menu only the stereo modes the GL can draw: the
+//    bindings switch to quad-buffered stereo without checking for a visual
+//    that has it (SIGSEGV where none has), and interleaved stereo needs a
+//    stencil bitmap drawn, on which Mesa's glDrawPixels never returns,
+//    writing to stderr all the while (StencilBitmaps.h).
 // The overrides are the bindings' own hooks for these; they offer no others.
 
 #include "window/FramePacer.h"
+#include "window/StencilBitmaps.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
 
@@ -76,8 +92,28 @@ protected:
         this->glUnlockNormal();
     }
 
+    // The GL is asked once, at the menu's first opening: the context
+    // exists by then.
+    void openPopupMenu(const SbVec2s position) override {
+        if (!stereoChecked && this->prefmenu) {
+            stereoChecked = true;
+            this->glLockNormal();
+            const bool quadBuffer = Binding::quadBufferStereoPossible();
+            const bool interleaved = stencilBitmapsDrawable();
+            this->glUnlockNormal();
+            offer("stereoquadbuffer", quadBuffer);
+            offer("stereointerleavedrows", interleaved);
+            offer("stereointerleavedcolumns", interleaved);
+        }
+        Base::openPopupMenu(position);
+    }
+
     void redraw() override {
-        if (pacer.frameMayStart(Binding::refreshHz(this->getGLWidget()))) Base::redraw();
+        if (Binding::isHidden(this->getGLWidget())) return;
+        if (!pacer.frameMayStart(Binding::refreshHz(this->getGLWidget()))) return;
+        const SbTime start = SbTime::getTimeOfDay();
+        Base::redraw();
+        pacer.frameDrawn(SbTime::getTimeOfDay() - start);
     }
 
     void actualRedraw() override {
@@ -89,9 +125,16 @@ protected:
     }
 
 private:
+    // The bindings name their stereo items so (SoGuiFullViewer's menu).
+    void offer(const char *item, bool possible) {
+        const int id = this->prefmenu->getMenuItem(item);
+        if (id >= 0 && !possible) Binding::refuseMenuItem(this->prefmenu, id);
+    }
+
     static void drawLater(void *self, SoSensor *) { static_cast<ViewerCore *>(self)->scheduleRedraw(); }
 
     bool keyRepeats = false;  // while an event is translated: it is a held key's repeat
     bool redrawAgain = false;
+    bool stereoChecked = false;  // the menu offers only what the GL can draw
     FramePacer pacer{drawLater, this};
 };

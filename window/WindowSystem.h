@@ -23,7 +23,9 @@ public:
 
     // Starts the window system and returns its top-level window, or null when
     // no window can be opened here (no display, or a display without OpenGL).
-    // In the null case nothing has been written to stdout or stderr. Where
+    // In the null case nothing has been written to stdout, and to stderr
+    // nothing either, but one line saying why where a working display offers
+    // OpenGL that the viewer cannot use (a refused or missing driver). Where
     // the window layer's sensor driver was asked for and cannot take over,
     // init says why in one line on stderr and leaves the binding's in charge.
     static TopLevelWindow *init(const char *appName);

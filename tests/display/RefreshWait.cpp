@@ -26,6 +26,10 @@
 // A call whose extension the screen does not list changes nothing, as on a
 // driver without it, though glXGetProcAddress hands it out all the same.
 //
+// KESTREL_FAKE_SWAP_COST (seconds, read at every swap) makes each swap take
+// that much longer, as a slow renderer's frames do (software GL on a small
+// board): the drawing's cost, whatever the refresh.
+//
 // KESTREL_SWAP_LOG names a file that gets one line for each swap and each
 // interval call, so that a test can judge what the program asked for:
 //   swap SECONDS DRAWABLE INTERVAL SET_BY HZ   interval in force, the entry
@@ -98,6 +102,11 @@ void setInterval(GLXDrawable drawable, int interval, const char *setBy) {
 
 double refreshHz() {
     const char *text = std::getenv("KESTREL_FAKE_REFRESH_HZ");
+    return text ? std::atof(text) : 0.0;
+}
+
+double swapCostSeconds() {
+    const char *text = std::getenv("KESTREL_FAKE_SWAP_COST");
     return text ? std::atof(text) : 0.0;
 }
 
@@ -195,6 +204,14 @@ const char *glXGetClientString(Display *display, int name) {
 void glXSwapBuffers(Display *display, GLXDrawable drawable) {
     static const SwapBuffers real = realSymbol<SwapBuffers>("glXSwapBuffers");
     real(display, drawable);
+    if (const double cost = swapCostSeconds(); cost > 0.0) {
+        const double until = monotonicSeconds() + cost;
+        timespec at;
+        at.tv_sec = static_cast<time_t>(until);
+        at.tv_nsec = static_cast<long>((until - static_cast<double>(at.tv_sec)) * 1e9);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+        }
+    }
     const double hz = refreshHz();
     const DrawableInterval *set = intervalOf(drawable);
     const int interval = set ? set->interval : 1;  // the GLX default

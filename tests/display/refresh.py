@@ -77,6 +77,18 @@ def measure(desktop, liverate, program, name, phase_seconds):
     return swaps.judge(log, SCREEN_HZ, label) == 0
 
 
+def started(desktop, program):
+    """Xvfb and openbox for the harness; whether they came up (else why not,
+    on stderr)."""
+    try:
+        desktop.start_xvfb()
+        desktop.start_window_manager()
+    except DesktopFailed as failure:
+        print(f"FAIL [{program}] the desktop starts: {failure}", file=sys.stderr)
+        return False
+    return True
+
+
 def main(argv):
     phase_seconds = 4
     if "--" in argv:
@@ -87,11 +99,7 @@ def main(argv):
         return 2
     liverate, program, names = argv[0], argv[1], argv[2:]
     with Desktop() as desktop:
-        try:
-            desktop.start_xvfb()
-            desktop.start_window_manager()
-        except DesktopFailed as failure:
-            print(f"FAIL [{program}] the desktop starts: {failure}", file=sys.stderr)
+        if not started(desktop, program):
             return 1
         passed = [measure(desktop, liverate, program, name, phase_seconds) for name in names]
     if all(passed):

@@ -8,6 +8,9 @@ python3 -m e2e --wine-prefix DIR [--unscaled-prefix DIR] [--preload LIB]
              arrow key moves the camera and Home brings it back; a mouse
              drag moves it; e exits with 0
   close      p, then the window manager closes the window: status 0
+  destroyed  p, then another client destroys the window: status 0
+  minimised  p, then minimised: no frame drawn; restored, the world has
+             moved on (KESTREL_REFRESH_WAIT: the swap-logging library)
   bare       no window manager: the first frame is drawn, p runs, e exits 0
   nodisplay  no usable display: status 1, the help lines only
   abuse      random keys, drags, wheel turns and resizes while running; the
@@ -16,6 +19,9 @@ python3 -m e2e --wine-prefix DIR [--unscaled-prefix DIR] [--preload LIB]
   scaled1.5  scene, a seek, a drag and a wheel turn look as unscaled, and
              Home brings back the start view; a right-click opens the popup
              menu at the pointer
+  menu       every item of the viewer's popup menu chosen in turn: after
+             each the program is alive, stderr small, p and r answer; e
+             exits 0
   wayland    under weston with Xwayland and Qt asked for its wayland
              platform: drawn, p runs, e exits 0; without DISPLAY status 1
 
@@ -44,15 +50,18 @@ WINE_BUDGET = 600
 
 
 def scenarios():
-    from . import abuse, nodisplay, scaled, session, wayland, windows
+    from . import abuse, menu, nodisplay, scaled, session, wayland, windows
     wine = {f"wine.{name}": (body, {"display": False, "wine": True, "wine_display": display})
             for name, (body, display) in windows.SCENARIOS.items()}
     return wine | {
         "session": (session.session, {}),
         "close": (session.close, {}),
+        "destroyed": (session.destroyed, {}),
+        "minimised": (session.minimised, {"program": False}),
         "bare": (session.bare, {"window_manager": False}),
         "nodisplay": (nodisplay.nodisplay, {"display": False}),
         "abuse": (abuse.abuse, {"bindings": False}),
+        "menu": (menu.menu_items, {}),
         "scaled2": (scaled.scaled, {"display": False}),
         "scaled1.5": (scaled.scaled, {"display": False}),
         "wayland": (wayland.wayland, {"display": False, "focus": False}),
@@ -82,7 +91,8 @@ def run_once(options, body, needs):
                 desktop.start_xvfb()
                 if needs.get("window_manager", True):
                     desktop.start_window_manager(bindings=needs.get("bindings", True))
-                run.start_program()
+                if needs.get("program", True):
+                    run.start_program()
             body(run)
         run.play(play, budget)
     return run

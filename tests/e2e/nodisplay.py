@@ -1,6 +1,9 @@
 """No usable display: DISPLAY unset, empty, dead, refusing authorization,
 or without GLX. Each time the program ends with status 1, having printed
-only the help lines, and nothing on stderr."""
+only the help lines, and nothing on stderr. Then a working display whose
+OpenGL the program cannot use (it refuses indirect rendering, which the
+program is made to ask for): status 1 again, the help lines, and one line
+on stderr saying why, with no dialog waiting for an OK."""
 import os
 import secrets
 import subprocess
@@ -46,3 +49,10 @@ def nodisplay(run):
         desktop.start_xvfb("-extension", "GLX")
         run.start_program()
         run.check_exit(1)
+    with run.step("a display that refuses the program's OpenGL"):
+        # Xvfb, as Xorg, refuses indirect GLX unless started with +iglx.
+        desktop.start_xvfb()
+        run.start_program({"LIBGL_ALWAYS_INDIRECT": "1"})
+        run.check_exit(1, ("one line on stderr, naming OpenGL (and no dialog waiting for an OK)",
+                           lambda err: err.count(b"\n") == 1 and err.endswith(b"\n") and b"OpenGL" in err))
+        run.note(f"stderr: {open(run.stderr_path, 'rb').read()!r}")

@@ -165,9 +165,10 @@ class Run:
         except subprocess.TimeoutExpired:
             return None
 
-    def check_exit(self, expected):
+    def check_exit(self, expected, stderr=("nothing on stderr", lambda err: not err)):
         """The program ends with the expected status, having printed exactly
-        the help lines and nothing on stderr."""
+        the help lines and nothing on stderr (or what stderr, a pair of an
+        expectation and its test of the bytes, asks for)."""
         status = self.wait_exit()
         if status is None:
             self.process.kill()
@@ -187,7 +188,7 @@ class Run:
         else:
             self.expect(status == expected, f"expected exit status {expected}",
                         f"still running after {EXIT_DEADLINE} s" if status is None else f"status {status}")
-            self.expect(not err, "nothing on stderr", err[:600].decode(errors="replace"))
+            self.expect(stderr[1](err), stderr[0], err[:600].decode(errors="replace"))
         self.expect(out == HELP_LINES[self.family], "stdout holds exactly the help lines", repr(out[:300]))
 
     def _stat(self):
@@ -380,8 +381,9 @@ class Run:
             time.sleep(0.05)
 
     def settled(self, name, deadline=PICTURE_DEADLINE, drawn=True):
-        """Waits until the scene is drawn (or, with drawn False, anything at
-        all) and holds still; returns the picture, or None."""
+        """Waits until the scene is drawn (unless drawn is false: a draw
+        style that lights few pixels) and holds still; returns the picture,
+        or None."""
         still = {"since": None, "pixels": None, "shots": 0}
 
         def holds_still(pixels):

@@ -1,12 +1,17 @@
 """The session: what a user does with a program, start to end; the window
-manager closing a running program; a program on a display with no window
-manager."""
+manager closing a running program, another client destroying its window,
+the window minimised; a program on a display with no window manager."""
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 from . import pictures
+from .run import EXIT_DEADLINE
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "display"))
+import swaps  # noqa: E402  (tests/display: the swap log's reader)
 
 # The share of the drawing area that rain must have stirred before r is
 # tried: 8 % after two seconds for the finest grid (kestrel_waves_b), 46 to
@@ -111,6 +116,63 @@ def close(run):
     with run.step("the window manager closes the running program"):
         closing = subprocess.run(["wmctrl", "-i", "-c", run.window], env=run.env, timeout=30)
         run.expect(closing.returncode == 0, "wmctrl asks the window to close", f"wmctrl status {closing.returncode}")
+        run.check_exit(0)
+
+
+def destroyed(run):
+    """Another client destroys the running program's window (xdotool
+    windowclose: XDestroyWindow, no WM_DELETE_WINDOW): the program ends as
+    when its window is closed."""
+    start_running(run)
+    with run.step("another client destroys the window"):
+        destroying = subprocess.run(["xdotool", "windowclose", run.window], env=run.env, timeout=30)
+        run.expect(destroying.returncode == 0, "xdotool destroys the window", f"xdotool status {destroying.returncode}")
+        status = run.wait_exit()
+        if status is None:
+            run.note(f"still running {EXIT_DEADLINE} s after: {run.program_state()}")
+        run.check_exit(0)
+
+
+# Seconds the minimised window is watched for frames: long enough for tens
+# of frames of a program that draws on, whatever the machine.
+MINIMISED_SPAN = 2.0
+
+
+def minimised(run):
+    """A minimised window draws nothing, and the world steps on: every
+    buffer swap is logged (the preloaded display emulation, no refresh
+    wait); after the window manager has unmapped the window none may come,
+    and the picture the restored window shows is not the one it was
+    minimised on."""
+    log = run.desktop.path("swaps.log")
+    open(log, "w").close()
+    run.start_program({"LD_PRELOAD": os.environ["KESTREL_REFRESH_WAIT"], "KESTREL_SWAP_LOG": log})
+    start_running(run)
+    with run.step("the minimised window draws nothing"):
+        before = run.picture()
+        shown_swaps = len(swaps.read_log(log)[0])
+        run.input.xdotool("windowminimize", "--sync", run.window)
+        end = time.monotonic() + EXIT_DEADLINE
+        while run.viewable():
+            run.require(time.monotonic() < end, "the window manager unmaps the minimised window", run.report)
+            time.sleep(0.05)
+        hidden_at, at_hiding = time.monotonic(), len(swaps.read_log(log)[0])
+        cpu = run.cpu_seconds()
+        time.sleep(MINIMISED_SPAN)  # the span watched is the input, not a wait for an event
+        hidden_swaps = len(swaps.read_log(log)[0]) - at_hiding
+        used = run.cpu_seconds() - cpu
+        run.note(f"{shown_swaps} swaps while shown; {hidden_swaps} in the {time.monotonic() - hidden_at:.1f} s "
+                 f"minimised, {used:.2f} s of CPU meanwhile")
+        run.require(not run.stopped(), "the program could run while minimised", run.report)
+        # One frame may have been on its way as the window went.
+        run.expect(hidden_swaps <= 1, "at most one buffer swap once the window is unmapped",
+                   f"{hidden_swaps} swaps in {MINIMISED_SPAN} s")
+    with run.step("restored, the window shows the world moved on"):
+        run.give_focus()
+        moved = run.changed_from(before, "restored")
+        run.require(moved is not None, "the restored window's picture differs from the one it was minimised on",
+                    run.seen)
+        run.input.key("e")
         run.check_exit(0)
 
 

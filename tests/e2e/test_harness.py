@@ -24,6 +24,8 @@ STAND_IN = textwrap.dedent("""\
     with-fault) [ "$count" -eq 0 ] && { crash; echo "a leak of our own" >&2; printf x; } ;;
     other) [ "$count" -eq 0 ] && echo "ERROR: LeakSanitizer: detected memory leaks" >&2 ;;
     esac
+    # As the programs say it on a display whose OpenGL they cannot use.
+    [ -n "$LIBGL_ALWAYS_INDIRECT" ] && echo "kestrel_stand_in: no usable OpenGL on display $DISPLAY" >&2
     exit 1
     """)
 

@@ -10,6 +10,8 @@ SCENARIO:
              animates, p again holds still, r restarts, e exits 0
   close      the window manager's close exits 0
   menu       the simulation runs on while the viewer's popup menu is open
+  menuitems  every item of the popup menu chosen in turn (e2e/menu.py):
+             the program lives, p and r answer, stderr stays small; e exits 0
   fullscreen the menu's Fullscreen on, then off: the window covers the
              screen, then is back, answers keys and is not kept on top
   renamed    a copy named outside the ANSI code page is titled with its name
@@ -54,7 +56,7 @@ import zipfile
 import numpy
 from PIL import Image
 
-from . import pictures, resources
+from . import menu, pictures, resources
 from .desktop import Wine
 from .run import PICTURE_DEADLINE, WINDOW_DEADLINE
 
@@ -183,6 +185,11 @@ def await_geometry(run, wanted, expectation):
     while run.geometry() != wanted:
         run.require(time.monotonic() < end, expectation, lambda: f"{run.geometry()}; {run.report()}")
         time.sleep(0.05)
+
+
+def scenario_menuitems(run):
+    run.start_program()
+    menu.menu_items(run)
 
 
 def scenario_fullscreen(run):
@@ -597,6 +604,7 @@ SCENARIOS = {
     "session": (scenario_session, True),
     "close": (scenario_close, True),
     "menu": (scenario_menu, True),
+    "menuitems": (scenario_menuitems, True),
     "fullscreen": (scenario_fullscreen, True),
     "renamed": (scenario_renamed, True),
     "hold": (scenario_hold, True),

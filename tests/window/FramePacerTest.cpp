@@ -93,6 +93,7 @@ protected:
     void fresh() {
         requests.clear();
         changes.clear();
+        lateness.clear();
         frames.clear();
         pacer = std::make_unique<FramePacer>(drawLater, this);
     }
@@ -101,7 +102,14 @@ protected:
     void request() {
         const bool starts = pacer->frameMayStart(kRefreshHz);
         requests.push_back({clockSeconds, starts});
-        if (starts) frames.push_back(clockSeconds);
+        if (!starts) return;
+        frames.push_back(clockSeconds);
+        // The frame is drawn now: the clock moves on by its cost, and the
+        // world's ticks due meanwhile wait for it.
+        if (frameCost > 0.0) {
+            clockSeconds += frameCost;
+            pacer->frameDrawn(SbTime(frameCost));
+        }
     }
 
     static void drawLater(void *self, SoSensor *) { static_cast<FramePacerTest *>(self)->request(); }
@@ -114,6 +122,7 @@ protected:
             clockSeconds += kStepSeconds;
             SoDB::getSensorManager()->processTimerQueue();
             for (; next < ticks.size() && ticks[next] <= clockSeconds + 1e-9; ++next) {
+                lateness.push_back(clockSeconds - ticks[next]);
                 changes.push_back(clockSeconds);
                 request();
             }
@@ -142,7 +151,9 @@ protected:
     };
     std::vector<Request> requests;  // the alarm's included
     std::vector<double> changes;   // the world's ticks
+    std::vector<double> lateness;  // of each tick, seconds after it was due
     std::vector<double> frames;    // starts
+    double frameCost = 0.0;        // seconds each frame takes to draw
 };
 
 // Worlds that change faster and slower than the screen refreshes: a frame
@@ -187,6 +198,41 @@ TEST_F(FramePacerTest, AFrameInEveryRefreshPeriodWithAChangeAndNoMore) {
                 << "interval " << 1000.0 * medianInterval(frames) << " ms, the refresh period "
                 << 1000.0 * period << " ms";
         }
+    }
+}
+
+// Frames dearer than a step, up to two: the world's timer drops an expiry
+// it is late for by a whole interval, so no tick may wait that long behind
+// a frame (one started just after a tick delays the next by its cost less
+// an interval), and frames still come, at least one in four of their costs.
+TEST_F(FramePacerTest, FramesDearerThanAStepLeaveTheBeatWhole) {
+    struct Case {
+        const char *name;
+        double interval;  // the world's timer, seconds
+        double cost;      // of each frame, seconds
+    };
+    const Case cases[] = {
+        {"waves (50 ticks a second), frames of 1.5 intervals", 0.02, 0.03},
+        {"waves, frames of 1.9 intervals", 0.02, 0.038},
+        {"particles (200 ticks a second), frames of 1.5 intervals", 0.005, 0.0075},
+        {"particles, frames of 1.9 intervals", 0.005, 0.0095},
+        {"waves, frames of half an interval", 0.02, 0.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        frameCost = c.cost;
+        const double start = clockSeconds + kStepSeconds, seconds = 2.0;
+        const int count = static_cast<int>(seconds / c.interval);
+        run(start + seconds, evenTicks(start, c.interval, count));
+
+        ASSERT_FALSE(lateness.empty());
+        const double latest = *std::max_element(lateness.begin(), lateness.end());
+        EXPECT_LT(latest, c.interval) << std::fixed << std::setprecision(2) << "a tick waited "
+                                      << 1000.0 * latest << " ms behind a frame of " << 1000.0 * c.cost
+                                      << " ms: the timer would drop the expiry; " << frames.size() << " frames";
+        EXPECT_GE(frames.size(), seconds / (4.0 * std::max(c.cost, period)))
+            << frames.size() << " frames in " << seconds << " s of frames costing " << 1000.0 * c.cost << " ms";
     }
 }
 

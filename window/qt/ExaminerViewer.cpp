@@ -8,10 +8,13 @@
 
 #include "window/ViewerCore.h"
 #include "window/qt/DevicePixelExaminerViewer.h"
+#include "window/qt/GlCapabilities.h"
+#include "window/qt/MenuRefusal.h"
 #include "window/qt/RealSizeResizeFilter.h"
 #include "window/qt/SwapControl.h"
 #include "window/qt/TopLevelWindow.h"
 
+#include <Inventor/Qt/widgets/SoQtPopupMenu.h>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
@@ -35,7 +38,18 @@ struct QtViewerBinding {
         return screen ? screen->refreshRate() : 0.0;
     }
 
+    // Qt takes the window manager's iconic state for minimised; an unmapped
+    // window is not exposed.
+    static bool isHidden(QWidget *drawingArea) {
+        if (!drawingArea) return false;
+        QWidget *top = drawingArea->window();
+        QWindow *window = top->windowHandle();
+        return top->isMinimized() || (window && !window->isExposed());
+    }
+
     static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
+    static bool quadBufferStereoPossible() { return ::quadBufferStereoPossible(); }
+    static void refuseMenuItem(SoQtPopupMenu *menu, int id) { MenuRefusal::refuse(menu->getMenuItemTitle(id)); }
 };
 
 class ExaminerViewer::Viewer : public ViewerCore<QtViewerBinding> {

@@ -1,5 +1,7 @@
 #include "window/SensorDriverState.h"
 
+#include "window/qt/DestroyedWindowWatch.h"
+#include "window/qt/GlProbe.h"
 #include "window/qt/SensorQueue.h"
 #include "window/qt/TopLevelWindow.h"
 
@@ -14,10 +16,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// What trying the display found.
+struct DisplayTrial {
+    bool glx = false;                // a display that answers, with GLX
+    const char *glFault = nullptr;   // why its OpenGL cannot be used, or null
+};
+
 // SoQt aborts the process when there is no display, and Qt, libxcb and Coin
-// write to stderr on the way. So the display is tried before Qt starts, with
-// stderr silenced for the moment of trying.
-static bool displayHasGlx() {
+// write to stderr on the way; a display with GLX may still refuse the
+// viewer's OpenGL (GlProbe.h). So the display is tried before Qt starts,
+// with stderr silenced for the moment of trying.
+static DisplayTrial tryDisplay() {
     fflush(stdout);
     fflush(stderr);
     const int savedStderr = dup(2);
@@ -26,22 +35,33 @@ static bool displayHasGlx() {
         dup2(devNull, 2);
         close(devNull);
     }
-    bool usable = false;
+    DisplayTrial trial;
     if (Display *display = XOpenDisplay(nullptr)) {
         int errorBase = 0;
         int eventBase = 0;
-        usable = glXQueryExtension(display, &errorBase, &eventBase);
+        trial.glx = glXQueryExtension(display, &errorBase, &eventBase);
+        if (trial.glx) trial.glFault = glUnusableBecause(display);
         XCloseDisplay(display);
     }
     if (savedStderr >= 0) {
         dup2(savedStderr, 2);
         close(savedStderr);
     }
-    return usable;
+    return trial;
 }
 
 TopLevelWindow *WindowSystem::init(const char *appName) {
-    if (!displayHasGlx()) return nullptr;
+    const QByteArray title = QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit();
+    const DisplayTrial trial = tryDisplay();
+    if (!trial.glx) return nullptr;
+    // Said here, in place of SoQt's modal dialog: a program started from a
+    // script or a test would wait on it for ever, and one started from a
+    // desktop menu leaves this line in the session's log.
+    if (trial.glFault) {
+        std::fprintf(stderr, "%s: no usable OpenGL on display %s: %s\n", title.constData(), XDisplayName(nullptr),
+                     trial.glFault);
+        return nullptr;
+    }
     // SoQt draws through Qt's QGLWidget, which paints on Qt's xcb platform
     // only: on its wayland platform, which Qt picks by itself on Wayland
     // sessions (or by QT_QPA_PLATFORM), the window stays white. The X
@@ -53,7 +73,6 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     static int argumentCount = 3;
     QWidget *widget = SoQt::init(argumentCount, arguments, appName, "SoQt");
     if (!widget) return nullptr;
-    const QByteArray title = QFileInfo(QString::fromLocal8Bit(appName)).fileName().toLocal8Bit();
     sensorDriverState::inForce = SensorDriver::binding;
     if (sensorDriverState::requested == SensorDriver::windowLayer) {
         // SoQt's driver costs CPU, not ticks: the program runs on, and the
@@ -66,6 +85,10 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     return new TopLevelWindow{widget, title};
 }
 
-void WindowSystem::show(TopLevelWindow *window) { SoQt::show(window->widget); }
+void WindowSystem::show(TopLevelWindow *window) {
+    SoQt::show(window->widget);
+    // Shown, the window has its X window.
+    DestroyedWindowWatch::watch(window->widget->winId());
+}
 
 void WindowSystem::mainLoop() { SoQt::mainLoop(); }

@@ -5,10 +5,12 @@
 #include "window/ExaminerViewer.h"
 
 #include "window/ViewerCore.h"
+#include "window/win/GlCapabilities.h"
 #include "window/win/SwapControl.h"
 #include "window/win/TopLevelWindow.h"
 
 #include <Inventor/Win/viewers/SoWinExaminerViewer.h>
+#include <Inventor/Win/widgets/SoWinPopupMenu.h>
 
 // Where Windows gives no rate (0 or 1 stand for "the hardware's default";
 // Wine reports 0 on X): 60 Hz, what nearly every display shows at least.
@@ -41,7 +43,12 @@ struct WinViewerBinding {
         return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : kUnknownRefreshHz;
     }
 
+    static bool isHidden(HWND drawingArea) { return drawingArea && IsIconic(GetAncestor(drawingArea, GA_ROOT)); }
+
     static bool requestUnsyncedSwaps() { return ::requestUnsyncedSwaps(); }
+    static bool quadBufferStereoPossible() { return ::quadBufferStereoPossible(); }
+    // SoWin makes its menus with the viewer: they can be changed at once.
+    static void refuseMenuItem(SoWinPopupMenu *menu, int id) { menu->setMenuItemEnabled(id, FALSE); }
 };
 
 class ExaminerViewer::Viewer : public ViewerCore<WinViewerBinding> {

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Runs the live-rate harness on one program under its own Xvfb and openbox,
+its swaps made to cost 1.5 of its timer's intervals each (the preloaded
+RefreshWait library's KESTREL_FAKE_SWAP_COST): frames dearer than a step.
+The world must keep its beat: the ticks the harness counts over the running
+phase, against the clock the program saw, at least 97 % of the nominal rate.
+The figures are printed.
+
+Usage: slowdraw.py LIVERATE_PATH PROGRAM [PHASE_SECONDS]
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from e2e.desktop import Desktop  # noqa: E402
+from refresh import figures, started  # noqa: E402  (beside this file)
+
+COST_IN_INTERVALS = 1.5
+LEAST_PERCENT = 97.0
+
+
+def interval_of(liverate, program):
+    """The program's timer interval in seconds, from the harness's list."""
+    listed = subprocess.run([liverate, "--list"], capture_output=True, text=True, timeout=60).stdout
+    for line in listed.split("\n"):
+        fields = line.split()
+        if fields and fields[0] == program:
+            return float(fields[2])
+    return None
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    liverate, program = argv[:2]
+    seconds = int(argv[2]) if len(argv) == 3 else 5
+    interval = interval_of(liverate, program)
+    if interval is None:
+        print(f"FAIL [{program}] the harness lists no timer interval for it", file=sys.stderr)
+        return 1
+    cost = COST_IN_INTERVALS * interval
+    with Desktop() as desktop:
+        if not started(desktop, program):
+            return 1
+        env = dict(desktop.env, KESTREL_FAKE_SWAP_COST=str(cost))
+        done = subprocess.run([liverate, program, str(seconds), "running"], env=env, capture_output=True, text=True,
+                              timeout=seconds * 3 + 120)
+    found = figures(done.stdout, program)
+    if done.returncode != 0 or not found:
+        print(f"FAIL [{program}] the harness ended with status {done.returncode} and no figures\n{done.stderr}",
+              file=sys.stderr)
+        return 1
+    percent = float(found["ticks%nominal"])
+    print(f"[{program}] each swap {cost * 1000:.1f} ms ({COST_IN_INTERVALS} timer intervals of "
+          f"{interval * 1000:.1f} ms): {found['ticks/s']} ticks/s, {percent} % of nominal, {found['fps']} frames/s, "
+          f"{found['cpu%']} % CPU")
+    if percent < LEAST_PERCENT:
+        print(f"FAIL [{program}] the world fell to {percent} % of its beat (at least {LEAST_PERCENT} %)",
+              file=sys.stderr)
+        return 1
+    print(f"[{program}] passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
