@@ -1,5 +1,7 @@
 #include "window/qt/DevicePixelExaminerViewer.h"
 
+#include "window/qt/MousePosition.h"
+
 #include <Inventor/events/SoLocation2Event.h>
 #include <Inventor/events/SoMouseButtonEvent.h>
 #include <QMouseEvent>
@@ -36,7 +38,7 @@ bool DevicePixelExaminerViewer::fitToDevicePixels() {
     // SoQt keeps as its GL size what it is given times the integer part of
     // the ratio, and the viewer measures mouse motion against that size, so
     // it is made the viewport's (to a pixel where the two do not divide).
-    const short soQtScale = short(std::max(1, area->devicePixelRatio()));
+    const short soQtScale = short(std::max(1, int(area->devicePixelRatio())));
     const SbVec2s given(pixels[0] / soQtScale, pixels[1] / soQtScale);
     bool changed = false;
     if (getGLSize() != SbVec2s(given[0] * soQtScale, given[1] * soQtScale)) {
@@ -60,7 +62,7 @@ bool DevicePixelExaminerViewer::devicePosition(const QEvent *event, SbVec2s &pos
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: at = static_cast<const QMouseEvent *>(event)->localPos(); break;
+    case QEvent::MouseMove: at = mousePosition(static_cast<const QMouseEvent *>(event)); break;
     case QEvent::Wheel: at = static_cast<const QWheelEvent *>(event)->position(); break;
     default: return false;
     }
