@@ -11,7 +11,8 @@
 # Usage: scripts/test.sh [--no-windows]
 # Build trees: build/test and build/asan (KESTREL_TEST_BUILD and
 # KESTREL_ASAN_BUILD move them). KESTREL_JOBS caps the parallel builds and
-# tests (default: the core count).
+# tests (default: the core count). KESTREL_QT=6 builds the Linux trees
+# against SoQt for Qt 6, in build/test-qt6 and build/asan-qt6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=1
@@ -23,12 +24,15 @@ esac
 scripts/deps.sh test
 [ "$windows" -eq 0 ] || scripts/deps.sh windows
 jobs="${KESTREL_JOBS:-$(nproc)}"
-plain="${KESTREL_TEST_BUILD:-build/test}"
-asan="${KESTREL_ASAN_BUILD:-build/asan}"
+qt="${KESTREL_QT:-5}"
+suffix=""
+[ "$qt" = 5 ] || suffix="-qt$qt"
+plain="${KESTREL_TEST_BUILD:-build/test$suffix}"
+asan="${KESTREL_ASAN_BUILD:-build/asan$suffix}"
 
-cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON >/dev/null
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON -DKESTREL_QT="$qt" >/dev/null
 cmake --build "$plain" -j"$jobs"
-cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON >/dev/null
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON -DKESTREL_QT="$qt" >/dev/null
 cmake --build "$asan" -j"$jobs"
 
 status=0
