@@ -9,20 +9,27 @@ if(NOT KESTREL_QT MATCHES "^[56]?$")
   message(FATAL_ERROR "KESTREL_QT is '${KESTREL_QT}': 5, 6, or empty")
 endif()
 
-# The Qt a SoQt package configuration was written for, read from the Qt
-# modules it asks for: 5, 6, or empty when neither.
-function(kestrel_soqt_config_qt config result)
-  file(STRINGS "${config}" lines REGEX "find_dependency\\(Qt[56]Core")
+# The Qt that the SoQt whose package configuration is in dir links: 5, 6,
+# or empty when neither. Read from its exported target, as SoQt 1.6.0 and
+# 1.6.3 write it alike (1.6.3's configuration names both Qts' modules
+# whichever it was built for).
+function(kestrel_soqt_config_qt dir result)
   set(qt "")
-  if(lines MATCHES "Qt([56])Core")
-    set(qt ${CMAKE_MATCH_1})
+  if(EXISTS "${dir}/soqt-export.cmake")
+    file(STRINGS "${dir}/soqt-export.cmake" lines REGEX "INTERFACE_LINK_LIBRARIES")
+    if(lines MATCHES "Qt([56])::")
+      set(qt ${CMAKE_MATCH_1})
+    endif()
   endif()
   set(${result} "${qt}" PARENT_SCOPE)
 endfunction()
 
 # Every SoQt package configuration where find_package would look for one.
 set(kestrel_soqt_configs "")
-set(kestrel_prefixes ${CMAKE_PREFIX_PATH} ${CMAKE_SYSTEM_PREFIX_PATH})
+set(kestrel_prefixes ${CMAKE_PREFIX_PATH})
+if(NOT DEFINED CMAKE_FIND_USE_CMAKE_SYSTEM_PATH OR CMAKE_FIND_USE_CMAKE_SYSTEM_PATH)
+  list(APPEND kestrel_prefixes ${CMAKE_SYSTEM_PREFIX_PATH})
+endif()
 foreach(prefix IN LISTS kestrel_prefixes)
   foreach(libdir lib/${CMAKE_LIBRARY_ARCHITECTURE} lib lib64 share)
     file(GLOB found "${prefix}/${libdir}/cmake/SoQt*/soqt-config.cmake")
@@ -38,22 +45,22 @@ endif()
 # The configuration already cached stays unless it is for another Qt than
 # the one asked for (a build tree reconfigured with the other KESTREL_QT).
 set(kestrel_soqt_cached "")
-if(SoQt_DIR AND EXISTS "${SoQt_DIR}/soqt-config.cmake")
-  kestrel_soqt_config_qt("${SoQt_DIR}/soqt-config.cmake" kestrel_soqt_cached)
+if(SoQt_DIR)
+  kestrel_soqt_config_qt("${SoQt_DIR}" kestrel_soqt_cached)
 endif()
 if(NOT kestrel_soqt_cached IN_LIST kestrel_qt_wanted)
   set(kestrel_soqt_chosen "")
   foreach(qt IN LISTS kestrel_qt_wanted)
     foreach(config IN LISTS kestrel_soqt_configs)
-      kestrel_soqt_config_qt("${config}" config_qt)
+      get_filename_component(dir "${config}" DIRECTORY)
+      kestrel_soqt_config_qt("${dir}" config_qt)
       if(config_qt STREQUAL qt AND NOT kestrel_soqt_chosen)
-        set(kestrel_soqt_chosen "${config}")
+        set(kestrel_soqt_chosen "${dir}")
       endif()
     endforeach()
   endforeach()
   if(kestrel_soqt_chosen)
-    get_filename_component(dir "${kestrel_soqt_chosen}" DIRECTORY)
-    set(SoQt_DIR "${dir}" CACHE PATH "The directory holding SoQt's package configuration" FORCE)
+    set(SoQt_DIR "${kestrel_soqt_chosen}" CACHE PATH "The directory holding SoQt's package configuration" FORCE)
   endif()
 endif()
 
