@@ -5,16 +5,16 @@
 //
 // SoQt for Qt 5 draws in a QGLWidget, which holds the keyboard focus and
 // takes its keys itself. SoQt for Qt 6 draws in a QWindow embedded in a
-// window container: when the top level gets the focus, Qt gives its focus to
-// the container, which asks X to focus the embedded window, stamped with the
-// time of the last event Qt saw. X ignores a request older than the last
-// focus change, so when the focus came by a way Qt saw no event of (no
-// window manager, a focus set by another client, a window manager's focus
-// given before its WM_TAKE_FOCUS message is read) the embedded window never
-// gets it: every key then goes to the container, which passes keys on to
-// nobody, and p, r and e do nothing. This filter sits on the drawing-area
-// widget (the container on Qt 6, the QGLWidget on Qt 5, where it only takes
-// the keys a moment before SoQt would).
+// window container, and takes keys only there; Qt gives that window the keys
+// only while it is Qt's focus window. When the top level gets the focus, Qt
+// gives its focus to the container, which asks X to focus the embedded
+// window, stamped with the time of the last event Qt saw; that request does
+// not always take (with no window manager, or when another client, a pager
+// or a taskbar, activated the window, the X focus stays on the top level),
+// and then every key goes to the container, which passes keys on to nobody:
+// p, r and e do nothing. This filter sits on the drawing-area widget (the
+// container on Qt 6; on Qt 5 the QGLWidget, where it takes the keys a moment
+// before SoQt would, to the same call).
 
 #include <QObject>
 
