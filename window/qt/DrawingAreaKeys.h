@@ -7,10 +7,10 @@
 // takes its keys itself. SoQt for Qt 6 draws in a QWindow embedded in a
 // window container, and takes keys only there; Qt gives that window the keys
 // only while it is Qt's focus window. When the top level gets the focus, Qt
-// gives its focus to the container, which asks X to focus the embedded
-// window, stamped with the time of the last event Qt saw; that request does
-// not always take (with no window manager, or when another client, a pager
-// or a taskbar, activated the window, the X focus stays on the top level),
+// gives its focus to the container, which asks for the embedded window to be
+// focused; that does not always happen (under Xvfb it did when openbox
+// focused the window as it mapped it, and did not with no window manager,
+// or after another client activated the window, as a pager or a taskbar does),
 // and then every key goes to the container, which passes keys on to nobody:
 // p, r and e do nothing. This filter sits on the drawing-area widget (the
 // container on Qt 6; on Qt 5 the QGLWidget, where it takes the keys a moment
