@@ -8,9 +8,19 @@
 #   arm64    the arm64 cross-build, its tests under qemu-user and its package,
 #            inside the Debian 12 tree of scripts/arm64.sh (adds the arm64
 #            architecture to dpkg)
+#   qt6      SoQt for Qt 6 and Qt 6's wayland platform (Debian 13 and later)
+# KESTREL_QT=6 builds run, package and test against SoQt for Qt 6 (default 5:
+# SoQt for Qt 5). Debian's two SoQt -dev packages conflict: installing one
+# removes the other.
 set -euo pipefail
 
-build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
+qt6_pkgs="libsoqt620-dev qt6-wayland"
+case "${KESTREL_QT:-5}" in
+  5) soqt_dev=libsoqt520-dev; qt_wayland=qtwayland5 ;;
+  6) soqt_dev=libsoqt620-dev; qt_wayland=qt6-wayland ;;
+  *) echo "$0: KESTREL_QT is '$KESTREL_QT': 5 or 6" >&2; exit 2 ;;
+esac
+build_pkgs="g++ make cmake libcoin-dev $soqt_dev libx11-dev libgl-dev"
 run_pkgs=""
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; lintian
 # brings file, which CPack needs to find the binaries.
@@ -21,7 +31,7 @@ display_pkgs="xvfb xauth xdotool imagemagick openbox wmctrl x11-utils python3 py
 test_pkgs="$package_pkgs $display_pkgs libgtest-dev libbenchmark-dev valgrind desktop-file-utils git clang"
 # The Wayland session: a compositor, its X server and Qt's wayland platform
 # (the one the programs must not take, present as on the desktops that offer it).
-test_pkgs="$test_pkgs weston xwayland qtwayland5"
+test_pkgs="$test_pkgs weston xwayland $qt_wayland"
 # GNU MPFR, the exact reference of the rounded functions' check
 # (bench/TrigRoundingCheck.cpp).
 test_pkgs="$test_pkgs libmpfr-dev"
@@ -49,7 +59,8 @@ for set in "${@:-run}"; do
     test) want="$want $build_pkgs $test_pkgs" ;;
     windows) want="$want $windows_pkgs" ;;
     arm64) want="$want $arm64_pkgs"; foreign=arm64 ;;
-    *) echo "usage: $0 [run|package|test|windows|arm64]..." >&2; exit 2 ;;
+    qt6) want="$want $qt6_pkgs" ;;
+    *) echo "usage: $0 [run|package|test|windows|arm64|qt6]..." >&2; exit 2 ;;
   esac
 done
 

@@ -2,12 +2,15 @@
 # Builds one program of the build tables (particles/ParticleBuilds.h,
 # waves/RainBuilds.h) and runs it; kestrel_100 unless named.
 # Usage: scripts/run.sh [PROGRAM]    scripts/run.sh --help lists the programs
+# KESTREL_QT=6 builds it against SoQt for Qt 6, in build/release-qt6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-kestrel_100}"
-build=build/release
 scripts/deps.sh run
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
+qt="${KESTREL_QT:-5}"
+build=build/release
+[ "$qt" = 5 ] || build="$build-qt$qt"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_QT="$qt" >/dev/null
 
 # The programs as CMake read them out of the tables.
 list_programs() {

@@ -13,7 +13,9 @@
 # Usage: scripts/test.sh [--no-windows]
 # Build trees: build/test, build/asan and build/clang (KESTREL_TEST_BUILD,
 # KESTREL_ASAN_BUILD and KESTREL_CLANG_BUILD move them). KESTREL_JOBS caps
-# the parallel builds and tests (default: the core count).
+# the parallel builds and tests (default: the core count). KESTREL_QT=6
+# builds the Linux trees against SoQt for Qt 6, in build/test-qt6,
+# build/asan-qt6 and build/clang-qt6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=1
@@ -25,13 +27,16 @@ esac
 scripts/deps.sh test
 [ "$windows" -eq 0 ] || scripts/deps.sh windows
 jobs="${KESTREL_JOBS:-$(nproc)}"
-plain="${KESTREL_TEST_BUILD:-build/test}"
-asan="${KESTREL_ASAN_BUILD:-build/asan}"
-clang="${KESTREL_CLANG_BUILD:-build/clang}"
+qt="${KESTREL_QT:-5}"
+suffix=""
+[ "$qt" = 5 ] || suffix="-qt$qt"
+plain="${KESTREL_TEST_BUILD:-build/test$suffix}"
+asan="${KESTREL_ASAN_BUILD:-build/asan$suffix}"
+clang="${KESTREL_CLANG_BUILD:-build/clang$suffix}"
 
-cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON >/dev/null
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BENCH=ON -DKESTREL_QT="$qt" >/dev/null
 cmake --build "$plain" -j"$jobs"
-cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON >/dev/null
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ON -DKESTREL_QT="$qt" >/dev/null
 cmake --build "$asan" -j"$jobs"
 
 status=0
@@ -56,7 +61,7 @@ ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
 
 # Clang: the whole project builds (benchmarks too), and its headless tests
 # (digests among them) pass.
-cmake -S . -B "$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKESTREL_QT="$qt" \
     -DKESTREL_BENCH=ON >/dev/null
 cmake --build "$clang" -j"$jobs" || status=1
 ctest --test-dir "$clang" --output-on-failure -j"$jobs" \

@@ -5,7 +5,8 @@
 # exiting 1 for want of a display), each with a manual page and a menu
 # entry that desktop-file-validate passes without a remark, that starts the
 # program outside a terminal and names an icon found at every hicolor size;
-# dependencies computed from the binaries (Coin and SoQt among them); what
+# dependencies computed from the binaries (Coin, and the package of the
+# SoQt the programs link, with no Qt of the other major version); what
 # the package says of each program against the build tables (text.py: each
 # row's summary in its menu entry, manual page and the package description;
 # one description and one icon a family, each family its own, and only the
@@ -13,7 +14,8 @@
 # carrying the project's licence; and no error from lintian.
 #
 # Usage: contents.sh BUILD_DIR "ICON_SIZES" TABLE_HEADER... -- PROGRAM...
-#        (CPACK: the cpack to use)
+#        (CPACK: the cpack to use; SOQT_LIBRARY: the SoQt library linked,
+#        QT_MAJOR: the Qt it was built for, 5 or 6)
 
 set -uo pipefail
 
@@ -46,7 +48,17 @@ dpkg -x "$deb" "$root" || exit 1
 echo "package: $(basename "$deb")"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-[[ "$depends" == *libcoin* && "$depends" == *libsoqt* ]] || fail "Depends names no Coin or SoQt: '$depends'"
+[[ "$depends" == *libcoin* ]] || fail "Depends names no Coin: '$depends'"
+# The package that holds the SoQt library itself (the -dev package holds
+# only the link), e.g. libsoqt620 for Qt 6's.
+soqt_package="$(dpkg -S "$(readlink -f "$SOQT_LIBRARY")" 2>/dev/null | cut -d: -f1)"
+if [ -z "$soqt_package" ]; then
+    fail "no package holds the SoQt library $SOQT_LIBRARY"
+elif ! grep -qE "(^|, )$soqt_package( |,|$)" <<<"$depends"; then
+    fail "Depends does not name $soqt_package, the package of the SoQt linked ($SOQT_LIBRARY): '$depends'"
+fi
+other_qt=$((QT_MAJOR == 6 ? 5 : 6))
+[[ "$depends" != *libqt$other_qt* ]] || fail "built for Qt $QT_MAJOR, Depends names Qt $other_qt: '$depends'"
 
 [ "$(ls "$root/usr/bin" 2>/dev/null | sort)" = "$(printf '%s\n' "$@" | sort)" ] ||
     fail "usr/bin holds '$(ls "$root/usr/bin" 2>/dev/null | tr '\n' ' ')', not the programs '$*'"

@@ -5,7 +5,11 @@
 //    5.15's xcb platform can give the top level its newest geometry and then
 //    send it the resize event of an older one);
 //  - a held key reaches the scene once, while its repeats still drive the
-//    viewer.
+//    viewer;
+//  - a key reaches the scene whichever way Qt hands it in: to the drawing
+//    area, or to the top-level window, which passes it to its focus widget
+//    (where X sends keys while the top level, not the OpenGL window, holds
+//    the X focus), also once SoQt has made the viewer a new drawing area.
 
 #include "window/ExaminerViewer.h"
 #include "window/WindowSystem.h"
@@ -16,6 +20,7 @@
 #include <Inventor/nodes/SoEventCallback.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/Qt/SoQtGLWidget.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -53,6 +58,15 @@ void settle() {
     QCoreApplication::sendPostedEvents();
 }
 
+// The viewer's SoQt component in the window, by what it is: SoQt's GL
+// widget, whose drawing area (a QGLWidget on Qt 5, a window container
+// around an OpenGL QWindow on Qt 6) SoQt names itself.
+SoQtGLWidget *soQtGLWidgetIn(QWidget *top) {
+    for (QWidget *child : top->findChildren<QWidget *>())
+        if (auto *gl = dynamic_cast<SoQtGLWidget *>(SoQtComponent::getComponent(child))) return gl;
+    return nullptr;
+}
+
 // The scene handles P, as the shell does, and counts the presses it sees.
 int scenePresses = 0;
 void onKeyPress(void *, SoEventCallback *node) {
@@ -83,20 +97,25 @@ protected:
         viewer->setSceneGraph(root);
         viewer->show();
         WindowSystem::show(window);
-        for (QWidget *child : window->widget->findChildren<QWidget *>())
-            if (child->inherits("QGLWidget")) drawingArea = child;
-        ASSERT_NE(drawingArea, nullptr) << "the viewer has no GL widget";
-        const bool shown = processEventsUntil([] {
-            QWindow *handle = window->widget->windowHandle();
-            return handle && handle->isExposed() && drawingArea->isVisible() && !drawingArea->size().isEmpty();
-        });
-        ASSERT_TRUE(shown) << "the window was not shown within a minute";
+        gl = soQtGLWidgetIn(window->widget);
+        ASSERT_NE(gl, nullptr) << "no SoQt GL component in the window";
+        drawingArea = gl->getGLWidget();
+        ASSERT_NE(drawingArea, nullptr) << "the viewer has no drawing area";
+        ASSERT_TRUE(shownAgain()) << "the window was not shown within a minute";
         settle();
         decoration = window->widget->size() - drawingArea->size();
     }
 
     void SetUp() override {
         if (!drawingArea) GTEST_SKIP() << "no viewer could be shown";
+    }
+
+    // Waits until the window and its drawing area are shown.
+    static bool shownAgain() {
+        return processEventsUntil([] {
+            QWindow *handle = window->widget->windowHandle();
+            return handle && handle->isExposed() && drawingArea->isVisible() && !drawingArea->size().isEmpty();
+        });
     }
 
     static QSize expectedArea() { return window->widget->size() - decoration; }
@@ -107,15 +126,16 @@ protected:
         return processEventsUntil([&] { return window->widget->size() == size && drawingArea->size() == expectedArea(); });
     }
 
-    static void sendKey(QEvent::Type type, int key, bool repeat) {
+    static void sendKey(QEvent::Type type, int key, bool repeat, QObject *to = nullptr) {
         QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
-        QCoreApplication::sendEvent(drawingArea, &event);
+        QCoreApplication::sendEvent(to ? to : drawingArea, &event);
     }
 
     static TopLevelWindow *window;
     static ExaminerViewer *viewer;
     static SoSeparator *root;
     static SoPerspectiveCamera *camera;
+    static SoQtGLWidget *gl;  // the viewer, as SoQt's GL component
     static QWidget *drawingArea;
     static QSize decoration;  // what the wheels and buttons take of the window
 };
@@ -124,6 +144,7 @@ TopLevelWindow *ShownViewer::window = nullptr;
 ExaminerViewer *ShownViewer::viewer = nullptr;
 SoSeparator *ShownViewer::root = nullptr;
 SoPerspectiveCamera *ShownViewer::camera = nullptr;
+SoQtGLWidget *ShownViewer::gl = nullptr;
 QWidget *ShownViewer::drawingArea = nullptr;
 QSize ShownViewer::decoration;
 
@@ -192,6 +213,29 @@ TEST_F(ShownViewer, AHeldKeyReachesTheSceneOnce) {
     }
 }
 
+// Where a key can come in. The focus is the drawing area's, as Qt gives it
+// when the window is activated.
+struct KeyRoute {
+    const char *name;
+    QObject *(*receiver)();
+};
+
+TEST_F(ShownViewer, AKeyReachesTheSceneWhereverQtHandsItIn) {
+    const KeyRoute cases[] = {
+        {"the drawing area", [] { return static_cast<QObject *>(drawingArea); }},
+        {"the top-level window, which passes it to its focus widget",
+         [] { return static_cast<QObject *>(window->widget->windowHandle()); }},
+    };
+    drawingArea->setFocus();
+    for (const KeyRoute &c : cases) {
+        SCOPED_TRACE(c.name);
+        scenePresses = 0;
+        sendKey(QEvent::KeyPress, Qt::Key_P, false, c.receiver());
+        sendKey(QEvent::KeyRelease, Qt::Key_P, false, c.receiver());
+        EXPECT_EQ(scenePresses, 1);
+    }
+}
+
 TEST_F(ShownViewer, TheRepeatsOfAHeldArrowKeyStillPan) {
     sendKey(QEvent::KeyPress, Qt::Key_Left, false);
     const SbVec3f afterPress = camera->position.getValue();
@@ -201,6 +245,25 @@ TEST_F(ShownViewer, TheRepeatsOfAHeldArrowKeyStillPan) {
     sendKey(QEvent::KeyRelease, Qt::Key_Left, false);
     EXPECT_NE(afterPress, SbVec3f(0, -8, 25)) << "the press did not pan";
     EXPECT_NE(afterRepeat, afterPress) << "the repeat did not pan";
+}
+
+// SoQt makes a new drawing area when the GL format changes (the viewer's
+// menu offers single buffering): its keys must reach the scene too.
+TEST_F(ShownViewer, AKeyReachesTheSceneFromANewDrawingArea) {
+    const bool buffering[] = {false, true};  // and back, for the tests after this one
+    for (const bool doubleBuffer : buffering) {
+        SCOPED_TRACE(doubleBuffer ? "double buffered again" : "single buffered");
+        QWidget *before = drawingArea;
+        gl->setDoubleBuffer(doubleBuffer);
+        drawingArea = gl->getGLWidget();
+        ASSERT_NE(drawingArea, before) << "SoQt kept its drawing area";
+        ASSERT_TRUE(shownAgain()) << "the new drawing area was not shown within a minute";
+        drawingArea->setFocus();
+        scenePresses = 0;
+        sendKey(QEvent::KeyPress, Qt::Key_P, false, window->widget->windowHandle());
+        sendKey(QEvent::KeyRelease, Qt::Key_P, false, window->widget->windowHandle());
+        EXPECT_EQ(scenePresses, 1);
+    }
 }
 
 }  // namespace

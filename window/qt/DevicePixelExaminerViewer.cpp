@@ -1,5 +1,7 @@
 #include "window/qt/DevicePixelExaminerViewer.h"
 
+#include "window/qt/MousePosition.h"
+
 #include <Inventor/events/SoLocation2Event.h>
 #include <Inventor/events/SoMouseButtonEvent.h>
 #include <QMouseEvent>
@@ -95,7 +97,7 @@ bool DevicePixelExaminerViewer::devicePosition(const QEvent *event, SbVec2s &pos
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: at = static_cast<const QMouseEvent *>(event)->localPos(); break;
+    case QEvent::MouseMove: at = mousePosition(static_cast<const QMouseEvent *>(event)); break;
     case QEvent::Wheel: at = static_cast<const QWheelEvent *>(event)->position(); break;
     default: return false;
     }

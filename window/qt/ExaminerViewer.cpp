@@ -2,12 +2,14 @@
 // over an SoQt examiner viewer that draws in the display's own pixels on a
 // scaled desktop (DevicePixelExaminerViewer.h) and lays itself out at the
 // window's real size, whatever order Qt's resize events come in
-// (RealSizeResizeFilter.h).
+// (RealSizeResizeFilter.h), and takes the keys Qt gives its drawing-area
+// widget (DrawingAreaKeys.h).
 
 #include "window/ExaminerViewer.h"
 
 #include "window/ViewerCore.h"
 #include "window/qt/DevicePixelExaminerViewer.h"
+#include "window/qt/DrawingAreaKeys.h"
 #include "window/qt/GlCapabilities.h"
 #include "window/qt/MenuRefusal.h"
 #include "window/qt/RealSizeResizeFilter.h"
@@ -61,6 +63,26 @@ public:
         // Named after the program rather than "Examiner Viewer", so that
         // each program's window can be told apart.
         setTitle(parent->title.constData());
+        takeKeys(getGLWidget());
+    }
+
+protected:
+    // SoQt makes a new drawing area when the viewer's GL format changes
+    // (its menu's buffering and stereo choices).
+    void widgetChanged(QWidget *widget) override {
+        ViewerCore::widgetChanged(widget);
+        takeKeys(getGLWidget());
+    }
+
+private:
+    // Once a drawing area: SoQt keeps the one it replaced and can bring it
+    // back.
+    void takeKeys(QWidget *drawingArea) {
+        if (!drawingArea) return;
+        for (QObject *child : drawingArea->children())
+            if (dynamic_cast<DrawingAreaKeys *>(child)) return;
+        new DrawingAreaKeys(drawingArea, [](void *self, QEvent *event) { static_cast<Viewer *>(self)->processEvent(event); },
+                            this);
     }
 };
 

@@ -62,10 +62,11 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
                      trial.glFault);
         return nullptr;
     }
-    // SoQt draws through Qt's QGLWidget, which paints on Qt's xcb platform
-    // only: on its wayland platform, which Qt picks by itself on Wayland
-    // sessions (or by QT_QPA_PLATFORM), the window stays white. The X
-    // display found above is Xwayland's there. Qt keeps the arguments for
+    // SoQt draws through Qt's OpenGL widget, which works on Qt's xcb
+    // platform only: on its wayland platform, which Qt picks by itself on
+    // Wayland sessions (or by QT_QPA_PLATFORM), Qt 5's window stays white
+    // and on Qt 6 Coin aborts (its check for a current GL context knows GLX
+    // alone). The X display found above is Xwayland's there. Qt keeps the arguments for
     // the whole run, and takes -platform over any environment.
     static char platformOption[] = "-platform";
     static char xcb[] = "xcb";
