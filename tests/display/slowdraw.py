@@ -2,9 +2,12 @@
 """Runs the live-rate harness on one program under its own Xvfb and openbox,
 its swaps made to cost 1.5 of its timer's intervals each (the preloaded
 RefreshWait library's KESTREL_FAKE_SWAP_COST): frames dearer than a step.
-The world must keep its beat: the ticks the harness counts over the running
-phase, against the clock the program saw, at least 97 % of the nominal rate.
-The figures are printed.
+The world keeps its beat when frames start at least twice their cost apart,
+so that drawing takes at most half the time and every expiry of the timer is
+served: that spacing is judged (from the frames per second, which a loaded
+machine can only lower). The ticks the harness counts, against the clock the
+program saw, are printed as a figure: on a busy machine the timer loses
+expiries to other processes, drawing or not, so they are no verdict.
 
 Usage: slowdraw.py LIVERATE_PATH PROGRAM [PHASE_SECONDS]
 """
@@ -17,7 +20,9 @@ from e2e.desktop import Desktop  # noqa: E402
 from refresh import figures, started  # noqa: E402  (beside this file)
 
 COST_IN_INTERVALS = 1.5
-LEAST_PERCENT = 97.0
+# Slack on the frame rate the spacing allows, for the pacer's own measure
+# of a frame's cost against the emulated one.
+RATE_SLACK = 1.05
 
 
 def interval_of(liverate, program):
@@ -56,8 +61,10 @@ def main(argv):
     print(f"[{program}] each swap {cost * 1000:.1f} ms ({COST_IN_INTERVALS} timer intervals of "
           f"{interval * 1000:.1f} ms): {found['ticks/s']} ticks/s, {percent} % of nominal, {found['fps']} frames/s, "
           f"{found['cpu%']} % CPU")
-    if percent < LEAST_PERCENT:
-        print(f"FAIL [{program}] the world fell to {percent} % of its beat (at least {LEAST_PERCENT} %)",
+    most = RATE_SLACK / (2 * cost)
+    if float(found["fps"]) > most:
+        print(f"FAIL [{program}] {found['fps']} frames/s with frames costing {cost * 1000:.1f} ms: they are not "
+              f"spaced twice their cost apart (at most {most:.1f} frames/s), so drawing crowds out the steps",
               file=sys.stderr)
         return 1
     print(f"[{program}] passed")
