@@ -5,6 +5,7 @@
 #   package  building the Debian package and checking it (scripts/package.sh)
 #   test     the Linux tests (scripts/test.sh)
 #   windows  the Windows build and its tests under Wine (scripts/windows.sh)
+#   distro   a fresh Debian tree to run the tests in (scripts/distro.sh)
 set -euo pipefail
 
 build_pkgs="g++ make cmake libcoin-dev libsoqt520-dev libx11-dev libgl-dev"
@@ -25,6 +26,11 @@ test_pkgs="$test_pkgs weston xwayland qtwayland5"
 windows_pkgs="make cmake $display_pkgs g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools"
 windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates"
 
+# debootstrap makes the tree, git clones the project into it.
+distro_pkgs="debootstrap git"
+# The test of scripts/distro.sh calls deps.sh distro.
+test_pkgs="$test_pkgs $distro_pkgs"
+
 want=""
 for set in "${@:-run}"; do
   case "$set" in
@@ -32,7 +38,8 @@ for set in "${@:-run}"; do
     package) want="$want $build_pkgs $package_pkgs" ;;
     test) want="$want $build_pkgs $test_pkgs" ;;
     windows) want="$want $windows_pkgs" ;;
-    *) echo "usage: $0 [run|package|test|windows]..." >&2; exit 2 ;;
+    distro) want="$want $distro_pkgs" ;;
+    *) echo "usage: $0 [run|package|test|windows|distro]..." >&2; exit 2 ;;
   esac
 done
 
