@@ -97,9 +97,20 @@ if [[ ${KESTREL_DISTRO_INSIDE:-} != 1 ]]; then
   [[ -n ${KESTREL_DISTRO_BOOTSTRAP:-} ]] || "$here/scripts/deps.sh" distro
   [[ -z $(git -C "$here" status --porcelain --untracked-files=no) ]] ||
     say "note: uncommitted changes stay out of the tree; it gets the committed HEAD, $(git -C "$here" rev-parse --short HEAD)"
-  # Private mounts and processes; if this run is killed, the kernel drops both.
-  KESTREL_DISTRO_INSIDE=1 exec unshare --mount --propagation private --pid --fork --kill-child \
-    "$BASH" "$0" "$release" "$@"
+  # Private mounts and processes, which the kernel drops when this run is
+  # killed (unshare dies with this shell, and the namespace with unshare).
+  # unshare ignores TERM and INT, and a job started with & ignores INT: each
+  # of the three reaches its child as TERM, and the child cleans up.
+  KESTREL_DISTRO_INSIDE=1 setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork \
+    --kill-child "$BASH" "$0" "$release" "$@" &
+  ns=$!
+  forward() { kill -TERM $(cat "/proc/$ns/task/$ns/children" 2> /dev/null) 2> /dev/null || true; }
+  trap forward TERM INT HUP
+  while :; do
+    status=0
+    wait "$ns" || status=$?
+    kill -0 "$ns" 2> /dev/null || exit "$status"
+  done
 fi
 
 # --- from here on: pid 1 of the run's own namespaces
@@ -107,6 +118,7 @@ fi
 [[ $$ -eq 1 ]] || { say "KESTREL_DISTRO_INSIDE is this script's own; unset it"; exit 1; }
 
 mounted=()
+made=0
 cleanup() {
   local status=$? m
   trap - EXIT INT TERM
@@ -120,7 +132,9 @@ cleanup() {
   for (( m = ${#mounted[@]} - 1; m >= 0; m-- )); do
     umount "${mounted[m]}" 2> /dev/null || umount -l "${mounted[m]}" || true
   done
-  if [[ -n $(mounts_under "$tree") ]]; then
+  if [[ $made -eq 0 ]]; then
+    :
+  elif [[ -n $(mounts_under "$tree") ]]; then
     say "could not unmount everything under $tree; leaving it as it is"
   elif [[ $status -eq 0 && ${KESTREL_DISTRO_KEEP:-} != 1 ]]; then
     remove_tree || true
@@ -130,7 +144,6 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Mounts $2 on $1 (bind, read-only with "ro"), made if missing.
@@ -146,6 +159,7 @@ if [[ -e $tree ]]; then
   remove_tree
 fi
 mkdir -p "$tree"
+made=1
 start=$SECONDS
 if [[ -n ${KESTREL_DISTRO_BOOTSTRAP:-} ]]; then
   $KESTREL_DISTRO_BOOTSTRAP "$release" "$tree" "$mirror"
