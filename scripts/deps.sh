@@ -28,8 +28,6 @@ windows_pkgs="$windows_pkgs googletest wine wine64 git ca-certificates"
 
 # debootstrap makes the tree, git clones the project into it.
 distro_pkgs="debootstrap git"
-# The test of scripts/distro.sh calls deps.sh distro.
-test_pkgs="$test_pkgs $distro_pkgs"
 
 want=""
 for set in "${@:-run}"; do
