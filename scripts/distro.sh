@@ -14,6 +14,7 @@
 # every run; removed after a run that passed, kept after one that failed
 # (for its logs) or with KESTREL_DISTRO_KEEP=1.
 # Reach the tree by bind mounts, so that nothing is fetched or built twice:
+# the release's packages (debootstrap's and apt's, in $base/RELEASE.debs),
 # the Windows dependency cache (${XDG_CACHE_HOME:-$HOME/.cache}/kestrel/
 # windows-deps, read-write: a release whose compilers differ adds its own
 # key there) and, when set, KESTREL_THIRD_PARTY (read-only). KESTREL_JOBS,
@@ -154,6 +155,11 @@ bind() {
   [[ ${3:-} != ro ]] || mount -o remount,bind,ro "$2"
 }
 
+# The release's packages, kept between runs: a new tree installs the same
+# files, only not fetched again.
+debs=$base/$release.debs
+mkdir -p "$debs"
+
 if [[ -e $tree ]]; then
   say "removing the tree of an earlier run, $tree"
   remove_tree
@@ -165,7 +171,7 @@ if [[ -n ${KESTREL_DISTRO_BOOTSTRAP:-} ]]; then
   $KESTREL_DISTRO_BOOTSTRAP "$release" "$tree" "$mirror"
 else
   log=$base/$release.debootstrap.log
-  if ! debootstrap --variant=minbase "$release" "$tree" "$mirror" > "$log" 2>&1; then
+  if ! debootstrap --variant=minbase --cache-dir="$debs" "$release" "$tree" "$mirror" > "$log" 2>&1; then
     tail -n 20 "$log" >&2
     say "debootstrap $release failed; the whole log is $log"
     exit 1
@@ -186,6 +192,7 @@ mounted+=("$tree/proc")
 bind /sys "$tree/sys"
 bind /dev "$tree/dev"
 bind /dev/pts "$tree/dev/pts"
+bind "$debs" "$tree/var/cache/apt/archives"
 mkdir -p "$cache/windows-deps"
 bind "$cache/windows-deps" "$tree/root/.cache/kestrel/windows-deps"
 env_in=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb)
