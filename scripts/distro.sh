@@ -183,6 +183,8 @@ else
     [[ $mirror != http://deb.debian.org/debian ]] || echo "deb http://$security $release-security main"
   } > "$tree/etc/apt/sources.list"
   cp /etc/resolv.conf "$tree/etc/resolv.conf"
+  # A tree that lives for one run: dpkg need not sync every file it unpacks.
+  echo force-unsafe-io > "$tree/etc/dpkg/dpkg.cfg.d/kestrel-unsafe-io"
   say "a fresh $release in $((SECONDS - start)) s: $tree"
 fi
 
