@@ -63,6 +63,9 @@ remove_tree() {
 
 if [[ ${KESTREL_DISTRO_INSIDE:-} != 1 ]]; then
   [[ $(id -u) -eq 0 ]] || { say "needs root (debootstrap, mounts, chroot): run it as root or with sudo"; exit 1; }
+  # In a chroot / is no mount point, and the run's mounts could not be kept
+  # from the machine's.
+  mountpoint -q / || { say "cannot run inside a chroot (its mounts would not stay private): run it on the machine"; exit 1; }
   [[ $tree != *[[:space:]]* ]] || { say "the tree's path '$tree' has a space; set XDG_CACHE_HOME to a path without"; exit 1; }
   mkdir -p "$base"
   # The lock is held by this run's processes; it goes when the last ends.

@@ -8,7 +8,8 @@ mount and no process is left behind however a run ends (killed in the middle
 too), a tree that still holds a mount is never removed, and an unreachable
 mirror gives one line with the way on.
 
-Needs root (mounts, namespaces, chroot): without, it says so and is skipped.
+Needs root and a private mount namespace (so not inside a chroot, such as
+the script's own tree): without, it says so and ctest shows it skipped.
 Usage: distro.py SCRIPT   (scripts/distro.sh)
 """
 import os
@@ -238,7 +239,9 @@ class Distro(unittest.TestCase):
 
 if __name__ == "__main__":
     SCRIPT = os.path.abspath(sys.argv.pop(1))
-    if os.getuid() != 0 or subprocess.run(["unshare", "--mount", "--pid", "--fork", "true"]).returncode != 0:
-        print("distro.py: skipped: needs root and namespaces (mounts, chroot), which this machine does not give")
+    if os.getuid() != 0 or subprocess.run(["unshare", "--mount", "--pid", "--fork", "true"],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+        print("distro.py: skipped: needs root and a private mount namespace (not inside a chroot, where the "
+              "script refuses to run)")
         sys.exit(SKIP)
     unittest.main(verbosity=2)
