@@ -67,6 +67,8 @@ if [[ ${KESTREL_DISTRO_INSIDE:-} != 1 ]]; then
   # from the machine's.
   mountpoint -q / || { say "cannot run inside a chroot (its mounts would not stay private): run it on the machine"; exit 1; }
   [[ $tree != *[[:space:]]* ]] || { say "the tree's path '$tree' has a space; set XDG_CACHE_HOME to a path without"; exit 1; }
+  [[ -z ${KESTREL_THIRD_PARTY:-} || -d $KESTREL_THIRD_PARTY ]] ||
+    { say "KESTREL_THIRD_PARTY=$KESTREL_THIRD_PARTY is no folder: point it at the Windows sources' tarballs, or unset it"; exit 1; }
   mkdir -p "$base"
   # The lock is held by this run's processes; it goes when the last ends.
   exec 9<> "$base/$release.lock"
