@@ -227,6 +227,8 @@ class Distro(unittest.TestCase):
              "cannot reach http://127.0.0.1:9/debian/dists/stub (no network?): let this machine reach Debian's "
              "mirror, or set KESTREL_DEBIAN_MIRROR"),
             ("release the mirror lacks", ["sid"], {}, 1, "cannot reach file://"),
+            ("sources that are not there", ["stub"], {"KESTREL_THIRD_PARTY": "/nonexistent/third-party"}, 1,
+             "KESTREL_THIRD_PARTY=/nonexistent/third-party is no folder"),
         ]
         for name, args, env, status, line in cases:
             with self.subTest(name):
