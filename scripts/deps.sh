@@ -5,6 +5,7 @@
 #   package  building the Debian package and checking it (scripts/package.sh)
 #   test     the Linux tests (scripts/test.sh)
 #   windows  the Windows build and its tests under Wine (scripts/windows.sh)
+#   distro   a fresh Debian tree to run the tests in (scripts/distro.sh)
 #   arm64    the arm64 cross-build, its tests under qemu-user and its package,
 #            inside the Debian 12 tree of scripts/arm64.sh (adds the arm64
 #            architecture to dpkg)
@@ -50,6 +51,9 @@ for p in libcoin-dev libsoqt520-dev libx11-dev libgl-dev libgtest-dev libbenchma
   arm64_pkgs="$arm64_pkgs $p:arm64"
 done
 
+# debootstrap makes the tree, git clones the project into it.
+distro_pkgs="debootstrap git"
+
 want=""
 foreign=""
 for set in "${@:-run}"; do
@@ -60,7 +64,8 @@ for set in "${@:-run}"; do
     windows) want="$want $windows_pkgs" ;;
     arm64) want="$want $arm64_pkgs"; foreign=arm64 ;;
     qt6) want="$want $qt6_pkgs" ;;
-    *) echo "usage: $0 [run|package|test|windows|arm64|qt6]..." >&2; exit 2 ;;
+    distro) want="$want $distro_pkgs" ;;
+    *) echo "usage: $0 [run|package|test|windows|arm64|qt6|distro]..." >&2; exit 2 ;;
   esac
 done
 

@@ -274,26 +274,36 @@ class Wine:
     def command(self, command):
         return [wine64(), *command]
 
-    def start(self, log_pixels=None):
-        os.makedirs(self.prefix, exist_ok=True)
-        env = self.environment()
-        env.pop("DISPLAY", None)
-        # It returns once the server it forked is ready (or one already is).
-        # Its output goes to a file: the server keeps a pipe open.
+    @staticmethod
+    def start_server(env, persistence):
+        """Returns once the server it forked is ready (or one already is).
+        Its output goes to a file: the server keeps a pipe open."""
         with tempfile.TemporaryFile() as err:
-            server = subprocess.run(["wineserver", "-p300" if self.persistent else "-p0"], env=env,
+            server = subprocess.run(["wineserver", persistence], env=env,
                                     stdout=subprocess.DEVNULL, stderr=err, timeout=WINE_DEADLINE)
             err.seek(0)
             said = err.read().decode(errors="replace")[-600:]
         if server.returncode != 0:
             raise DesktopFailed(f"wineserver did not start: {said}")
+
+    def start(self, log_pixels=None):
+        os.makedirs(self.prefix, exist_ok=True)
+        env = self.environment()
+        env.pop("DISPLAY", None)
         registry = os.path.join(self.prefix, "system.reg")
         if not os.path.exists(registry):
+            # A new prefix under a server that ends with wineboot's last
+            # process and writes the registry out as it ends; a server that
+            # stays up writes it only on its next periodic save.
+            self.start_server(env, "-p0")
             boot = subprocess.run(self.command(["wineboot", "-i"]), env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=600)
             if boot.returncode != 0:
                 raise DesktopFailed(f"wineboot -i: status {boot.returncode}")
-        # wineboot can return before the registry is written out.
+            subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=600)
+        self.start_server(env, "-p300" if self.persistent else "-p0")
+        # The registry as the server wrote it (a while after wineboot ends).
         end = time.monotonic() + 600
         while not os.path.exists(registry):
             if time.monotonic() > end:
