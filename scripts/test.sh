@@ -19,10 +19,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=1
+usage() { echo "usage: scripts/test.sh [--no-windows]" >&2; exit 2; }
+(( $# <= 1 )) || usage
 case "${1:-}" in
   "") ;;
   --no-windows) windows=0 ;;
-  *) echo "usage: scripts/test.sh [--no-windows]" >&2; exit 2 ;;
+  *) usage ;;
 esac
 scripts/deps.sh test
 [ "$windows" -eq 0 ] || scripts/deps.sh windows

@@ -166,7 +166,7 @@ class TestCommand(unittest.TestCase):
                 self.assert_ran(calls, "^windows.sh ", 0)
 
     def test_a_bad_argument_gives_usage_before_anything_runs(self):
-        for args in [["--windows"], ["bogus"], ["-h"]]:
+        for args in [["--windows"], ["bogus"], ["-h"], ["--no-windows", "extra"]]:
             with self.subTest(" ".join(args)):
                 got, out, err, calls = self.fixture.run(*args)
                 self.assertEqual(got, 2)
