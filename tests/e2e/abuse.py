@@ -150,28 +150,31 @@ def abuse(run):
     # view-all clicked before it lands: the camera then stays close in,
     # where after r a particle may start right in front of it and black out
     # the picture. So the camera is left to come to rest first, wherever it
-    # looks.
+    # looks. View all keeps the camera's direction, which may look at the
+    # water's back from just below, lit by the headlight alone at a grazing
+    # angle (seed 1880768662): dim but drawn. So from here the picture must
+    # show the scene, however brightly.
     with run.step("after the abuse, p pauses"):
         run.input.key("p")
         landed = run.settled("landed", drawn=False)
         run.require(landed is not None, "after p the picture holds still, drawn or not", run.seen)
         run.input.move_to(run.window, *run.layout.button("view all"))
         run.input.click(1)
-        framed = run.settled("framed")
-        run.require(framed is not None, "after p and the view-all button the picture is drawn and holds still",
+        framed = run.settled("framed", drawn=pictures.in_view)
+        run.require(framed is not None, "after p and the view-all button the scene is in view and holds still",
                     run.seen)
     with run.step("after the abuse, r resets"):
         run.input.key("r")
         reset = run.changed_from(framed, "reset")
         run.require(reset is not None, "r changes the picture", run.seen)
-        reset = run.settled("reset")
+        reset = run.settled("reset", drawn=pictures.in_view)
         run.require(reset is not None, "after r the picture holds still", run.seen)
     with run.step("after the abuse, p runs and pauses"):
         run.input.key("p")
         running = run.changed_from(reset, "running")
         run.require(running is not None, "p starts the simulation again", run.seen)
         run.input.key("p")
-        run.require(run.settled("paused.again") is not None, "the second p pauses", run.seen)
+        run.require(run.settled("paused.again", drawn=pictures.in_view) is not None, "the second p pauses", run.seen)
     with run.step("after the abuse, e exits"):
         run.input.key("e")
         run.check_exit(0)

@@ -44,6 +44,26 @@ def drawn(pixels, layout=VIEWER):
     return drawn_area(layout.drawing_area(*size(pixels)).crop(pixels))
 
 
+# Some of the scene in view, however the light falls on it: at least SHOWN
+# of the drawing area lighter than its black background, which a surface
+# lit by the ambient light alone is (seen edge-on, or its back from below,
+# out of the lights' reach), and not the white of a GL widget that never
+# painted. A water surface seen almost edge-on is a thin band and a few
+# drops, so SHOWN is small; the area of a frame never drawn is all black.
+SHOWN = 0.0001
+DIM = 0.02
+
+
+def in_view(pixels, layout=VIEWER):
+    """Whether the drawing area of a window's picture shows any of the
+    scene, lit or not."""
+    area = layout.drawing_area(*size(pixels)).crop(pixels)
+    if area.size == 0:
+        return False
+    bright = _fractions(area).max(axis=2)
+    return bool((bright > DIM).mean() >= SHOWN and (bright > 0.95).mean() < 0.5)
+
+
 def decoration(pixels, layout=VIEWER):
     """Which parts of the viewer's decoration stand where the layout puts
     them, by name: above the left wheel a plain, light panel (not the black
@@ -92,7 +112,8 @@ def describe(pixels, layout=VIEWER):
     if pixels is None:
         return "none could be taken"
     width, height = size(pixels)
-    words = f"{width}x{height}, " + ("drawn" if drawn(pixels, layout) else "drawing area black: never drawn")
+    words = f"{width}x{height}, " + ("drawn" if drawn(pixels, layout) else "drawn dimly: little of it lit"
+                                       if in_view(pixels, layout) else "drawing area black: never drawn")
     missing = [part for part, ok in decoration(pixels, layout).items() if not ok]
     if missing:
         words += "; not as laid out at the start: " + ", ".join(missing)

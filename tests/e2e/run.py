@@ -382,13 +382,14 @@ class Run:
 
     def settled(self, name, deadline=PICTURE_DEADLINE, drawn=True):
         """Waits until the scene is drawn (unless drawn is false: a draw
-        style that lights few pixels) and holds still; returns the picture,
-        or None."""
+        style that lights few pixels; or as drawn, a test of the pixels with
+        the layout, says) and holds still; returns the picture, or None."""
         still = {"since": None, "pixels": None, "shots": 0}
+        shows = drawn if callable(drawn) else pictures.drawn if drawn else None
 
         def holds_still(pixels):
             now = time.monotonic()
-            if self.stopped() or (drawn and not pictures.drawn(pixels, self.layout)) or still["pixels"] is None \
+            if self.stopped() or (shows and not shows(pixels, self.layout)) or still["pixels"] is None \
                     or pictures.differing(pixels, still["pixels"]):
                 if still["pixels"] is not None and pictures.differing(pixels, still["pixels"]):
                     self.changes += 1
