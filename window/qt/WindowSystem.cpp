@@ -22,6 +22,10 @@ struct DisplayTrial {
     const char *glFault = nullptr;   // why its OpenGL cannot be used, or null
 };
 
+// The connection a usable display was tried on (see tryDisplay), held where
+// the leak checker sees it.
+static Display *volatile triedDisplay = nullptr;
+
 // SoQt aborts the process when there is no display, and Qt, libxcb and Coin
 // write to stderr on the way; a display with GLX may still refuse the
 // viewer's OpenGL (GlProbe.h). So the display is tried before Qt starts,
@@ -41,7 +45,14 @@ static DisplayTrial tryDisplay() {
         int eventBase = 0;
         trial.glx = glXQueryExtension(display, &errorBase, &eventBase);
         if (trial.glx) trial.glFault = glUnusableBecause(display);
-        XCloseDisplay(display);
+        // A usable display's connection stays open for the run: closing it
+        // would unload the OpenGL driver the trial loaded, and what the
+        // driver keeps to the end would then belong to no library (so no
+        // leak suppression could name it), before Qt loads it again.
+        if (trial.glx && !trial.glFault)
+            triedDisplay = display;
+        else
+            XCloseDisplay(display);
     }
     if (savedStderr >= 0) {
         dup2(savedStderr, 2);
