@@ -88,15 +88,18 @@ def visible_windows(run):
 
 
 def wait_windows(run, before, done, deadline):
-    """The menus, windows not in before that no window manager manages
-    (a viewer may make a new drawing area of its own), once done(them)
-    holds, or at the deadline."""
+    """The menus, windows not in before that no window manager manages and
+    that show something (a viewer may make a new drawing area of its own;
+    Wine maps an unmanaged InputOnly window the size of a fullscreen
+    window, which on a busy machine can outlast leaving fullscreen),
+    once done(them) holds, or at the deadline."""
     end = time.monotonic() + deadline
     facts = {}
     while True:
         new = visible_windows(run) - before
         for window in new - facts.keys():
-            facts[window] = run.window_facts(window).get("Override Redirect State") == "yes"
+            seen = run.window_facts(window)
+            facts[window] = seen.get("Override Redirect State") == "yes" and seen.get("Class") == "InputOutput"
         menus = {window for window in new if facts[window]}
         if done(menus) or time.monotonic() > end:
             return menus
