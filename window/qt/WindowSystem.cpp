@@ -12,8 +12,11 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // What trying the display found.
@@ -22,18 +25,8 @@ struct DisplayTrial {
     const char *glFault = nullptr;   // why its OpenGL cannot be used, or null
 };
 
-// The connection a usable display was tried on (see tryDisplay), held where
-// the leak checker sees it.
-static Display *volatile triedDisplay = nullptr;
-
-// SoQt aborts the process when there is no display, and Qt, libxcb and Coin
-// write to stderr on the way; a display with GLX may still refuse the
-// viewer's OpenGL (GlProbe.h). So the display is tried before Qt starts,
-// with stderr silenced for the moment of trying.
-static DisplayTrial tryDisplay() {
-    fflush(stdout);
-    fflush(stderr);
-    const int savedStderr = dup(2);
+// The trial itself, on a connection of its own, stderr silenced.
+static DisplayTrial tryHere() {
     const int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0) {
         dup2(devNull, 2);
@@ -45,19 +38,56 @@ static DisplayTrial tryDisplay() {
         int eventBase = 0;
         trial.glx = glXQueryExtension(display, &errorBase, &eventBase);
         if (trial.glx) trial.glFault = glUnusableBecause(display);
-        // A usable display's connection stays open for the run: closing it
-        // would unload the OpenGL driver the trial loaded, and what the
-        // driver keeps to the end would then belong to no library (so no
-        // leak suppression could name it), before Qt loads it again.
-        if (trial.glx && !trial.glFault)
-            triedDisplay = display;
-        else
-            XCloseDisplay(display);
+        XCloseDisplay(display);
     }
-    if (savedStderr >= 0) {
-        dup2(savedStderr, 2);
-        close(savedStderr);
+    return trial;
+}
+
+// SoQt aborts the process when there is no display, and Qt, libxcb and Coin
+// write to stderr on the way; a display with GLX may still refuse the
+// viewer's OpenGL (GlProbe.h). So the display is tried before Qt starts, in
+// a child process: the OpenGL driver the trial loads, and whatever it keeps,
+// end with the child, and the program loads the driver once, for Qt (closing
+// the trial's connection in the program unloaded the driver again, and what
+// it had kept then belonged to no library).
+static DisplayTrial tryDisplay() {
+    fflush(stdout);
+    fflush(stderr);
+    int result[2];
+    if (pipe(result) != 0) return tryHere();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(result[0]);
+        close(result[1]);
+        return tryHere();
     }
+    if (child == 0) {
+        close(result[0]);
+        const DisplayTrial trial = tryHere();
+        // 'n': no display or no GLX; 'y': usable; 'f' and the reason.
+        const char verdict = !trial.glx ? 'n' : trial.glFault ? 'f' : 'y';
+        ssize_t written = write(result[1], &verdict, 1);
+        if (trial.glFault && written == 1)
+            written = write(result[1], trial.glFault, std::strlen(trial.glFault));
+        _exit(0);
+    }
+    close(result[1]);
+    static char reason[512];
+    char verdict = 'n';
+    std::size_t got = 0;
+    if (read(result[0], &verdict, 1) == 1) {
+        ssize_t n;
+        while (got < sizeof reason - 1 && (n = read(result[0], reason + got, sizeof reason - 1 - got)) > 0)
+            got += std::size_t(n);
+    }
+    reason[got] = '\0';
+    close(result[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    DisplayTrial trial;
+    trial.glx = verdict != 'n';
+    if (verdict == 'f') trial.glFault = reason;
     return trial;
 }
 
