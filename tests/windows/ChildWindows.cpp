@@ -33,7 +33,13 @@ int main(int argc, char **argv) {
     // In the display's own pixels: else, on a scaled desktop, Windows (and
     // Wine 10) would scale every rectangle to 96 dots per inch for this
     // process.
-    SetProcessDPIAware();
+    // Per monitor where the system knows it (Wine 10 does), as the programs
+    // declare themselves: a rectangle then comes as the program has it.
+    using SetContext = BOOL(WINAPI *)(HANDLE);
+    const auto setContext = reinterpret_cast<SetContext>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (!setContext || !setContext(reinterpret_cast<HANDLE>(-4)))  // per monitor, version 2
+        SetProcessDPIAware();
     HWND top = FindWindowA(nullptr, argv[1]);
     if (!top) return 1;
     EnumChildWindows(top, print, 0);  // the children's children too
