@@ -25,13 +25,9 @@ struct DisplayTrial {
     const char *glFault = nullptr;   // why its OpenGL cannot be used, or null
 };
 
-// The trial itself, on a connection of its own, stderr silenced.
+// The trial itself, on a connection of its own (stderr silenced by the
+// caller).
 static DisplayTrial tryHere() {
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, 2);
-        close(devNull);
-    }
     DisplayTrial trial;
     if (Display *display = XOpenDisplay(nullptr)) {
         int errorBase = 0;
@@ -53,16 +49,29 @@ static DisplayTrial tryHere() {
 static DisplayTrial tryDisplay() {
     fflush(stdout);
     fflush(stderr);
+    const int devNull = open("/dev/null", O_WRONLY);
     int result[2];
-    if (pipe(result) != 0) return tryHere();
-    const pid_t child = fork();
+    const bool piped = pipe(result) == 0;
+    const pid_t child = piped ? fork() : -1;
     if (child < 0) {
-        close(result[0]);
-        close(result[1]);
-        return tryHere();
+        // No child to be had: tried here, with stderr silenced meanwhile.
+        if (piped) {
+            close(result[0]);
+            close(result[1]);
+        }
+        const int savedStderr = dup(2);
+        if (devNull >= 0) dup2(devNull, 2);
+        const DisplayTrial trial = tryHere();
+        if (savedStderr >= 0) {
+            dup2(savedStderr, 2);
+            close(savedStderr);
+        }
+        if (devNull >= 0) close(devNull);
+        return trial;
     }
     if (child == 0) {
         close(result[0]);
+        if (devNull >= 0) dup2(devNull, 2);
         const DisplayTrial trial = tryHere();
         // 'n': no display or no GLX; 'y': usable; 'f' and the reason.
         const char verdict = !trial.glx ? 'n' : trial.glFault ? 'f' : 'y';
@@ -72,6 +81,7 @@ static DisplayTrial tryDisplay() {
         _exit(0);
     }
     close(result[1]);
+    if (devNull >= 0) close(devNull);
     static char reason[512];
     char verdict = 'n';
     std::size_t got = 0;
@@ -88,6 +98,12 @@ static DisplayTrial tryDisplay() {
     DisplayTrial trial;
     trial.glx = verdict != 'n';
     if (verdict == 'f') trial.glFault = reason;
+    // A trial that died on the way (a driver that crashes) found the display
+    // unusable too, and says so.
+    if (got == 0 && verdict == 'n' && WIFSIGNALED(status)) {
+        trial.glx = true;
+        trial.glFault = "trying the display's OpenGL ended in a crash";
+    }
     return trial;
 }
 
