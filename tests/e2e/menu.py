@@ -3,7 +3,7 @@ keyboard (a right-click, Down to the item, Right into a submenu, Return), in
 one run of the program: after each, the program is alive, has written at
 most a few kilobytes on stderr, and still answers p (runs, then pauses) and
 r; at the end e exits 0. A toggle is chosen twice, on and back off. Shared by the Linux scenario and the Windows one
-(tests/windows/session.py): SoQt and SoWin build the same menu.
+(tests/e2e/windows.py): SoQt and SoWin build the same menu.
 """
 import time
 
