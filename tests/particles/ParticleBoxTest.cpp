@@ -14,6 +14,18 @@
 
 namespace {
 
+// One impact: the particle before the collision and what it must be after
+// (the tolerance on the velocity is for the tests that allow one).
+struct CollideCase {
+    const char *name;
+    SbVec3f previousPosition;
+    SbVec3f position;
+    SbVec3f velocity;
+    SbVec3f expectedPosition;
+    SbVec3f expectedVelocity;
+    float velocityUlps = 8;
+};
+
 TEST(ParticleBox, CollideReflectsAtPassedSurfaces) {
     const float kRoot2 = std::sqrt(2.0f);
     const float kRoot5 = std::sqrt(5.0f);
@@ -25,15 +37,7 @@ TEST(ParticleBox, CollideReflectsAtPassedSurfaces) {
     // the floor at a point known only to a few millionths, hence the slack.
     const SbVec3f glancingAlong(0.13707233f, 0.11876905f, 0);
     const float glancingSpeed = SbVec3f(4.34f, 3.76f, 0).length();
-    struct Case {
-        const char *name;
-        SbVec3f previousPosition;
-        SbVec3f position;
-        SbVec3f velocity;
-        SbVec3f expectedPosition;
-        SbVec3f expectedVelocity;
-        float velocityUlps = 8;
-    };
+    using Case = CollideCase;
     const Case cases[] = {
         {"InsideUntouched", SbVec3f(0, 0, 1), SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0),
          SbVec3f(0.1f, 0, 1), SbVec3f(2, 0, 0)},
@@ -110,14 +114,7 @@ TEST(ParticleBox, CollideReflectsAtPassedSurfaces) {
 // factors before the direction, another order of the length's sum) moves
 // some of these by an ulp, which the tolerances above let pass.
 TEST(ParticleBox, CollideGivesTheseBits) {
-    struct Case {
-        const char *name;
-        SbVec3f previousPosition;
-        SbVec3f position;
-        SbVec3f velocity;
-        SbVec3f expectedPosition;
-        SbVec3f expectedVelocity;
-    };
+    using Case = CollideCase;
     const Case cases[] = {
         {"FloorStraight", SbVec3f(0, 0, 0.1f), SbVec3f(0, 0, -0.1f), SbVec3f(0, 0, -4),
          SbVec3f(0, 0, 0x1.99999ap-4f), SbVec3f(0, 0, 0x1.666666p+1f)},
