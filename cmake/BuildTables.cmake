@@ -7,13 +7,22 @@
 # header's programs in table order, KESTREL_SUMMARY_<program> to each one's
 # summary and KESTREL_FAMILY_<program> to <family>, and has CMake read the
 # header again whenever it changes. The programs' entry files check the other
-# way round that every row was found here (shell/BuildTable.h).
+# way round that every row was read here as the compiler reads it
+# (shell/BuildTable.h); everything else reads this reading (programs.tsv in
+# the build tree), not the headers.
 function(kestrel_read_builds header family variable)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   file(READ ${header} text)
   # Comments may quote the syntax; only the rows count.
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX MATCHALL "\\.(program|summary)[ \t\r\n]*=[ \t\r\n]*\"[^\";]*\"" fields "${text}")
+  # A field is one plain string literal: an escape would read here as
+  # something else than the compiler reads (shell/BuildTable.h catches a
+  # concatenation).
+  string(REGEX MATCH "\\.(program|summary)[ \t\r\n]*=[ \t\r\n]*\"[^\";]*\\\\" escaped "${text}")
+  if(escaped)
+    message(FATAL_ERROR "${header}: ${escaped}...: write a .program or .summary as a plain string, without a backslash")
+  endif()
 
   set(programs "")
   set(program "")

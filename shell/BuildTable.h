@@ -1,9 +1,10 @@
 #pragma once
 // Picks a program's row out of a build table by the program's name, at
 // compile time: a name missing from the table does not compile. And the other
-// way round: CMake reads the programs' names out of the tables
-// (cmake/BuildTables.cmake), and a row whose name it did not find does not
-// compile either, the error naming the row.
+// way round: CMake reads the programs' names and summaries out of the tables
+// (cmake/BuildTables.cmake), the one reading every other tool takes them from
+// (programs.tsv in the build tree), and a row that CMake did not find, or read
+// another summary of, does not compile either, the error naming the row.
 
 #include <cstddef>
 #include <iterator>
@@ -39,17 +40,33 @@ struct RowWithoutProgram {
     static constexpr bool value = built;
 };
 
+template <ProgramName program, bool same>
+struct RowReadOtherwise {
+    static_assert(same, "CMake read another .summary for this row: write it as one plain string literal, no escapes");
+    static constexpr bool value = same;
+};
+
+// Where CMake's reading lists name: its index, else M.
 template <std::size_t M>
-constexpr bool listed(const char *const (&programs)[M], const char *name) {
-    for (const char *program : programs)
-        if (sameName(program, name)) return true;
-    return false;
+constexpr std::size_t indexOf(const char *const (&programs)[M], const char *name) {
+    for (std::size_t i = 0; i < M; ++i)
+        if (sameName(programs[i], name)) return i;
+    return M;
 }
 
-template <const auto &table, const auto &programs, std::size_t... I>
+template <std::size_t M>
+constexpr bool sameSummary(const char *const (&programs)[M], const char *const (&summaries)[M], const char *name,
+                           const char *summary) {
+    const std::size_t i = indexOf(programs, name);
+    return i == M || sameName(summaries[i], summary);
+}
+
+template <const auto &table, const auto &programs, const auto &summaries, std::size_t... I>
 constexpr bool rowsBuilt(std::index_sequence<I...>) {
-    return (RowWithoutProgram<ProgramName<nameLength(table[I].program) + 1>(table[I].program),
-                              listed(programs, table[I].program)>::value &&
+    return ((RowWithoutProgram<ProgramName<nameLength(table[I].program) + 1>(table[I].program),
+                               indexOf(programs, table[I].program) != std::size(programs)>::value &&
+             RowReadOtherwise<ProgramName<nameLength(table[I].program) + 1>(table[I].program),
+                              sameSummary(programs, summaries, table[I].program, table[I].summary)>::value) &&
             ...);
 }
 }  // namespace detail
@@ -61,9 +78,11 @@ constexpr const Row &buildRow(const Row (&table)[N], const char *program) {
     throw "program missing from its build table";
 }
 
-// Whether every row of table has its program among programs, the names CMake
-// read out of the table; fails to compile for each row that has not.
-template <const auto &table, const auto &programs>
+// Whether every row of table has its program among programs and its summary
+// at the same place in summaries, as CMake read them out of the table; fails
+// to compile for each row that has not.
+template <const auto &table, const auto &programs, const auto &summaries>
 constexpr bool everyRowBuilt() {
-    return detail::rowsBuilt<table, programs>(std::make_index_sequence<std::size(table)>());
+    static_assert(std::size(programs) == std::size(summaries));
+    return detail::rowsBuilt<table, programs, summaries>(std::make_index_sequence<std::size(table)>());
 }

@@ -6,5 +6,6 @@
 #include "shell/runProgram.h"
 
 constexpr const char *kBuiltPrograms[] = {KESTREL_BUILT_PROGRAMS};
+constexpr const char *kBuiltSummaries[] = {KESTREL_BUILT_SUMMARIES};
 
-int main(int argc, char **argv) { return runProgram<ParticleFamily, kBuiltPrograms>(argc, argv); }
+int main(int argc, char **argv) { return runProgram<ParticleFamily, kBuiltPrograms, kBuiltSummaries>(argc, argv); }

@@ -13,7 +13,8 @@
 # families' icons installed; each manual page's section); the copyright file
 # carrying the project's licence; and no error from lintian.
 #
-# Usage: contents.sh BUILD_DIR "ICON_SIZES" TABLE_HEADER... -- PROGRAM...
+# Usage: contents.sh BUILD_DIR "ICON_SIZES" -- PROGRAM...
+#        (the rows as the build read them: BUILD_DIR/programs.tsv)
 #        (CPACK: the cpack to use; SOQT_LIBRARY: the SoQt library linked,
 #        QT_MAJOR: the Qt it was built for, 5 or 6)
 
@@ -21,13 +22,8 @@ set -uo pipefail
 
 build="$1"
 sizes="$2"
-shift 2
-tables=()
-while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    tables+=("$1")
-    shift
-done
-shift
+[ "${3:-}" = -- ] || { echo "usage: contents.sh BUILD_DIR \"ICON_SIZES\" -- PROGRAM..." >&2; exit 2; }
+shift 3
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -93,7 +89,7 @@ for program in "$@"; do
 done
 
 dpkg-deb -f "$deb" Description >"$work/description"
-python3 "$(dirname "${BASH_SOURCE[0]}")/text.py" "$root" "$work/description" "${tables[@]}" ||
+python3 "$(dirname "${BASH_SOURCE[0]}")/text.py" "$root" "$work/description" "$build/programs.tsv" ||
     failures=$((failures + 1))
 
 # The copyright file in Debian's machine-readable format, its licence the

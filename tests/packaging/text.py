@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What an unpacked package says about its programs, against the build tables.
 
-Each row's summary, read here from the tables themselves, must reach the
+Each row's summary, as the build read it from the tables, must reach the
 program's menu entry (its Comment ends with it), its manual page (the NAME
 line ends with it) and the package description (a line " program: ..."
 ending with it). Each manual page's .TH must name the program and the
@@ -13,38 +13,24 @@ all its programs, and another for each family. Likewise the icon their menu
 entries name: one a family, another for each, and the icons installed are
 the families' icons and no others.
 
-Usage: text.py ROOT CONTROL_DESCRIPTION_FILE TABLE_HEADER...
+Usage: text.py ROOT CONTROL_DESCRIPTION_FILE PROGRAMS_TSV
+       (PROGRAMS_TSV: the build tree's programs.tsv)
 Prints one FAIL line a fault to stderr; exits 1 when there is any.
 """
 
 import gzip
-import re
 import shlex
 import sys
 from pathlib import Path
 
-FIELD = re.compile(r'\.(program|summary)\s*=\s*"((?:[^"\\]|\\.)*)"')
-
-
-def family_tables(headers):
-    """{header: {program: summary}}, the rows of each table in the C++ headers."""
+def family_tables(programs_table):
+    """{family: {program: summary}}, from the build tree's programs.tsv: the
+    tables as CMake read them for the build (program, family, summary)."""
     families = {}
-    for header in headers:
-        text = re.sub(r"//[^\n]*", "", Path(header).read_text())
-        rows = families.setdefault(Path(header).name, {})
-        program = None
-        for field, value in FIELD.findall(text):
-            if field == "program":
-                program = value
-            elif program is not None:
-                rows[program] = value
-                program = None
+    for line in Path(programs_table).read_text().splitlines():
+        program, family, summary = line.split("\t")
+        families.setdefault(family, {})[program] = summary
     return families
-
-
-def summaries(headers):
-    """{program: summary}, the rows of the tables in the C++ headers."""
-    return {program: summary for rows in family_tables(headers).values() for program, summary in rows.items()}
 
 
 def desktop_key(path, key):
@@ -170,8 +156,8 @@ def main():
     # line's first space is the field's syntax, not the text.
     description = [line[1:] if line.startswith(" ") else line
                    for line in Path(sys.argv[2]).read_text().splitlines()]
-    families = family_tables(sys.argv[3:])
-    rows = summaries(sys.argv[3:])
+    families = family_tables(sys.argv[3])
+    rows = {program: summary for table in families.values() for program, summary in table.items()}
     found = (man_page_faults(root) + summary_faults(root, description, rows)
              + family_faults(root, description, families))
     for fault in found:
