@@ -60,7 +60,7 @@ public:
                 timer->unschedule();
             } else {
                 // Coin reschedules each expiry from the moment it ran, which
-                // drifts (47-48 ticks/s at 0.02 s); a base time keeps the beat.
+                // drifts below the rate; a base time keeps the beat.
                 timer->setBaseTime(SbTime::getTimeOfDay());
                 timer->schedule();
             }

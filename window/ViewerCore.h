@@ -21,7 +21,7 @@
 //    callback would never run; the viewer gets only what the scene leaves;
 //  - but not the repeats of a held key, which go to the viewer alone (an
 //    arrow key held still pans): both bindings make each repeat a press of
-//    its own, so a p held past the repeat delay (660 ms on X) would start
+//    its own, so a p held past the keyboard's repeat delay would start
 //    and stop the simulation over and over, and a quick press whose release
 //    reaches the X server that late (a busy machine, a slow remote link)
 //    would come out as two: the simulation started and stopped at once;
