@@ -22,13 +22,13 @@ struct FamilyRecord {
 };
 
 // CMake's name for it: KESTREL_FAMILY_<program> is "particles".
-struct ParticleFamily : FamilyRecord<ParticleWorld, kKestrelSettings, kParticleBuilds> {
+struct ParticleFamily : FamilyRecord<ParticleWorld, kParticleSettings, kParticleBuilds> {
     // The world is made from the build's particle count.
     static unsigned worldArgument(const Build &build) { return build.particleCount; }
 };
 
 // CMake's name for it: KESTREL_FAMILY_<program> is "waves".
-struct RainFamily : FamilyRecord<RainWorld, kWavesSettings, kRainBuilds> {
+struct RainFamily : FamilyRecord<RainWorld, kRainSettings, kRainBuilds> {
     // The world is made from the whole row.
     static const Build &worldArgument(const Build &build) { return build; }
 };

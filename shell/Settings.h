@@ -21,7 +21,7 @@ struct Settings {
 };
 
 // A directional light has no location, fall-off or cone: those stay zero.
-inline constexpr Settings kKestrelSettings = {
+inline constexpr Settings kParticleSettings = {
     .firstHelpLine = "To start/stop simulation press 'p'\n",
     .secondHelpLine = "To restart simulation press 'r'",  // no line break: the line stays open
     .cameraPosition = {0.0f, -8.0f, 25.0f},
@@ -36,7 +36,7 @@ inline constexpr Settings kKestrelSettings = {
     .timeStep = 0.05f,        // ten times the interval: the particles run faster than the clock
 };
 
-inline constexpr Settings kWavesSettings = {
+inline constexpr Settings kRainSettings = {
     .firstHelpLine = "To start/stop simulation press 'p'\n",
     .secondHelpLine = "To reset rain drops press 'r'\n",
     .cameraPosition = {0.0f, -100.0f, 50.0f},

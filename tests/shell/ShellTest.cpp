@@ -37,14 +37,14 @@ struct Column {
 };
 
 template <>
-Expected Column<kKestrelSettings>::expected() {
+Expected Column<kParticleSettings>::expected() {
     return {"To start/stop simulation press 'p'\nTo restart simulation press 'r'",
             SbVec3f(0, -8, 25), false, SbVec3f(0, 0, 0), SbVec3f(0, 0, -1), 0, 0,
             0.004999999888241291, 0.05f};
 }
 
 template <>
-Expected Column<kWavesSettings>::expected() {
+Expected Column<kRainSettings>::expected() {
     return {"To start/stop simulation press 'p'\nTo reset rain drops press 'r'\n",
             SbVec3f(0, -100, 50), true, SbVec3f(100, -50, 50), SbVec3f(-100, 50, -50), 0.1f, 0.7f,
             0.019999999552965164, 0.02f};
@@ -79,7 +79,7 @@ protected:
     }
 };
 
-using Columns = ::testing::Types<Column<kKestrelSettings>, Column<kWavesSettings>>;
+using Columns = ::testing::Types<Column<kParticleSettings>, Column<kRainSettings>>;
 TYPED_TEST_SUITE(ShellTest, Columns);
 
 TYPED_TEST(ShellTest, RootHoldsKeysCameraLightAndWorldInOrder) {
