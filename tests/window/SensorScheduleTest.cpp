@@ -141,6 +141,10 @@ TEST_P(SensorScheduleServing, RunsWhatIsDueOfItsQueueAlone) {
     for (SoSensor *sensor : {static_cast<SoSensor *>(&due), static_cast<SoSensor *>(&ahead),
                              static_cast<SoSensor *>(&delay), static_cast<SoSensor *>(&idle)})
         if (sensor->isScheduled()) sensor->unschedule();
+    // A serving that left the idle-only sensor waiting had Coin schedule its
+    // own timeout sensor, due at once: run out on the empty queue here, it
+    // leaves the next test nothing queued.
+    SensorSchedule::serveTimerQueue();
 
     EXPECT_EQ(dueRuns, GetParam().dueTimerRuns ? 1 : 0) << "the timer sensor due";
     EXPECT_EQ(aheadRuns, 0) << "the timer sensor an hour ahead";
