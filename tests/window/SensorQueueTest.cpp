@@ -6,6 +6,7 @@
 #include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoAlarmSensor.h>
+#include <Inventor/sensors/SoIdleSensor.h>
 #include <Inventor/sensors/SoOneShotSensor.h>
 #include <Inventor/sensors/SoTimerSensor.h>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr double kDeadlineSeconds = 60.0;  // for a whole run, on a loaded machine
+
+void count(void *counter, SoSensor *) { ++*static_cast<int *>(counter); }
 
 class DrivenLoop : public ::testing::Test {
 protected:
@@ -43,10 +46,22 @@ protected:
         deadline.start(int(kDeadlineSeconds * 1000));
         app->exec();
     }
+    // Without the timeout only idleness can run a delay sensor; an
+    // idle-only one runs only where the delay queue is served as idle.
+    template <class Sensor>
+    static int runsWhenIdle() {
+        const SbTime timeout = SoDB::getDelaySensorTimeout();
+        SoDB::setDelaySensorTimeout(SbTime::zero());
+        int runs = 0;
+        Sensor redraw(count, &runs);
+        redraw.schedule();
+        runUntil([&] { return runs > 0; });
+        if (redraw.isScheduled()) redraw.unschedule();
+        SoDB::setDelaySensorTimeout(timeout);
+        return runs;
+    }
     static inline QCoreApplication *app = nullptr;
 };
-
-void count(void *counter, SoSensor *) { ++*static_cast<int *>(counter); }
 
 TEST_F(DrivenLoop, EachExpiryOfAFastTimerTakesOneWakeUp) {
     constexpr int kExpiries = 100;
@@ -115,16 +130,8 @@ INSTANTIATE_TEST_SUITE_P(RescheduledOrAnother, EarlierSensor,
                                            Earlier{"theArmedSensorRescheduledEarlier", true}),
                          [](const ::testing::TestParamInfo<Earlier> &info) { return info.param.name; });
 
-TEST_F(DrivenLoop, DelaySensorsRunWhenTheLoopIsIdle) {
-    // Without the timeout only idleness can run them.
-    const SbTime timeout = SoDB::getDelaySensorTimeout();
-    SoDB::setDelaySensorTimeout(SbTime::zero());
-    int runs = 0;
-    SoOneShotSensor redraw(count, &runs);
-    redraw.schedule();
-    runUntil([&] { return runs > 0; });
-    SoDB::setDelaySensorTimeout(timeout);
-    EXPECT_EQ(runs, 1);
-}
+TEST_F(DrivenLoop, DelaySensorsRunWhenTheLoopIsIdle) { EXPECT_EQ(runsWhenIdle<SoOneShotSensor>(), 1); }
+
+TEST_F(DrivenLoop, IdleOnlySensorsRunWhenTheLoopIsIdle) { EXPECT_EQ(runsWhenIdle<SoIdleSensor>(), 1); }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // test's own: each wait returns at once, having moved the clock on by its
 // length and by what a round of the loop costs. A timer sensor's expiry then
 // takes one wake-up; a wait woken before the due time (cut to whole
-// milliseconds, say) goes round again and again until it is due.
+// milliseconds, say) goes round again and again until it is due. A redraw
+// runs in the next round, with no wait before it.
 //
 // Coin reads the time from QueryPerformanceCounter, calibrated against
 // time() at its first read. Linked with --wrap for both import pointers and
@@ -14,6 +15,7 @@
 
 #include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
+#include <Inventor/sensors/SoIdleSensor.h>
 #include <Inventor/sensors/SoTimerSensor.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@ namespace {
 constexpr long long kFrequency = 10000000;  // counts a second: 100 ns each
 constexpr long long kRoundCost = 10;         // 1 us: a round of the loop
 long long counter = kFrequency + 3217;       // a second in, off the millisecond grid
+long long countsPerRead = 0;                 // how far each read moves the clock on
 
 const PinnedClock calibration(1000);
 
@@ -30,8 +33,9 @@ struct TestLoop {
     int expiries = 0;
     long wakeUps = 0;
     bool stalled = false;  // asked to wait for a message that never comes
+    long wakeUpsAllowed = 1L << 20;  // then the loop ends, spinning or not
 
-    bool dispatch() { return expiries < expiriesWanted && !stalled; }
+    bool dispatch() { return expiries < expiriesWanted && !stalled && wakeUps < wakeUpsAllowed; }
     void wait(const SensorLoop::Wait &wait) {
         if (expiries == expiriesWanted) return;  // the loop ends here
         stalled = wait.untilMessage;
@@ -71,6 +75,33 @@ TEST_P(SensorLoopTimer, EachExpiryTakesOneWakeUp) {
 
 INSTANTIATE_TEST_SUITE_P(Beats, SensorLoopTimer, ::testing::Values(0.005, 0.02));
 
+// A redraw (a delay sensor) runs in the round it was scheduled before,
+// with no wait: when no message waits the loop is idle, and an idle-only
+// sensor runs too. Without the timeout only idleness can run it. A delay
+// queue served as not idle would leave it waiting, and Coin would then
+// schedule its timeout sensor from now, which a clock that stood still
+// would keep due for ever: here each read moves the clock on.
+TEST(SensorLoopRedraw, AnIdleOnlySensorRunsInTheNextRound) {
+    const SbTime realTimeInterval = SoDB::getRealTimeInterval();
+    const SbTime timeout = SoDB::getDelaySensorTimeout();
+    SoDB::setRealTimeInterval(SbTime::zero());
+    SoDB::setDelaySensorTimeout(SbTime::zero());
+    countsPerRead = 1;
+    TestLoop loop;
+    loop.expiriesWanted = 1;
+    loop.wakeUpsAllowed = 1000;
+    SoIdleSensor redraw(countExpiry, &loop);
+    redraw.schedule();
+    SensorLoop::run(loop);
+    if (redraw.isScheduled()) redraw.unschedule();
+    countsPerRead = 0;
+    SoDB::setDelaySensorTimeout(timeout);
+    SoDB::setRealTimeInterval(realTimeInterval);
+
+    EXPECT_EQ(loop.expiries, 1) << "after " << loop.wakeUps << " wake-ups";
+    EXPECT_EQ(loop.wakeUps, 0);
+}
+
 }  // namespace
 
 // QueryPerformanceCounter and QueryPerformanceFrequency, as Coin and the loop
@@ -79,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Beats, SensorLoopTimer, ::testing::Values(0.005, 0.02))
 extern "C" {
 int testCounter(long long *count) {
     *count = counter;
+    counter += countsPerRead;
     return 1;
 }
 int testFrequency(long long *frequency) {

@@ -1,5 +1,7 @@
 #include "window/qt/SensorQueue.h"
 
+#include "window/SensorSchedule.h"
+
 #include <Inventor/SbTime.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/sensors/SoSensorManager.h>
@@ -109,25 +111,24 @@ void disarm() {
     timerfd_settime(timerFd, 0, &never, nullptr);
 }
 
+// Arms the three waits for what the queues have due next (SensorSchedule).
 void queueChanged(void *) {
-    SoSensorManager *sensors = SoDB::getSensorManager();
-    SbTime due;
-    if (sensors->isTimerSensorPending(due)) {
-        if (!armed || due != armedFor) {
-            arm(due);
+    const SensorSchedule schedule = SensorSchedule::current();
+    if (schedule.timerPending) {
+        if (!armed || schedule.timerDue != armedFor) {
+            arm(schedule.timerDue);
             armed = true;
-            armedFor = due;
+            armedFor = schedule.timerDue;
         }
     } else if (armed) {
         disarm();
         armed = false;
     }
-    if (sensors->isDelaySensorPending()) {
+    if (schedule.redrawsWait) {
         if (!idle->isActive())
             idle->start(0);
-        const SbTime timeout = SoDB::getDelaySensorTimeout();
-        if (!delayTimeout->isActive() && timeout != SbTime::zero())
-            delayTimeout->start(int(timeout.getMsecValue()));
+        if (!delayTimeout->isActive() && schedule.redrawTimeout != SbTime::zero())
+            delayTimeout->start(int(schedule.redrawTimeout.getMsecValue()));
     } else {
         idle->stop();
         delayTimeout->stop();
@@ -140,7 +141,7 @@ void timerQueueDue() {
         return;  // woken for nothing (re-armed meanwhile)
     ++wakeUps;
     armed = false;
-    SoDB::getSensorManager()->processTimerQueue();
+    SensorSchedule::serveTimerQueue();
     queueChanged(nullptr);
 }
 
@@ -169,13 +170,13 @@ const char *SensorQueue::drive() {
     timerFdReadable = new QSocketNotifier(timerFd, QSocketNotifier::Read);
     QObject::connect(timerFdReadable, &QSocketNotifier::activated, timerQueueDue);
     idle = singleShot([] {
-        SoDB::getSensorManager()->processTimerQueue();
-        SoDB::getSensorManager()->processDelayQueue(TRUE);
+        SensorSchedule::serveTimerQueue();
+        SensorSchedule::serveDelayQueue(true);
         queueChanged(nullptr);
     });
     delayTimeout = singleShot([] {
-        SoDB::getSensorManager()->processTimerQueue();
-        SoDB::getSensorManager()->processDelayQueue(FALSE);
+        SensorSchedule::serveTimerQueue();
+        SensorSchedule::serveDelayQueue(false);
         queueChanged(nullptr);
     });
     if (soQtLoaded)

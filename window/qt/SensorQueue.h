@@ -3,12 +3,13 @@
 // driver. SoQt arms its timer with the time to the next timer sensor cut to
 // whole milliseconds, so it wakes before the sensor is due and then re-arms
 // at 0 ms, again and again, until it is: a busy wait of up to a millisecond
-// before each expiry, some 200 wake-ups per tick of a 5 ms timer (measured:
-// 45,000 a second for the particles). This driver wakes once per expiry, at
-// its due time to the microsecond (a timerfd on the clock Coin's times come
-// from), and re-arms only when the queue's next due time has changed. The
-// delay queue is run, as by SoQt, when the event loop is idle or the delay
-// sensors' timeout has passed.
+// before each expiry, the loop woken over and over for every tick. This
+// driver wakes once per expiry, at its due time to the microsecond (a
+// timerfd on the clock Coin's times come from), and re-arms only when the
+// queue's next due time has changed. The delay queue is run, as by SoQt,
+// when the event loop is idle or the delay sensors' timeout has passed.
+// What is due next and the serving are shared with the Windows backend
+// (window/SensorSchedule.h); the waits are this file's.
 //
 // SoQt offers no way to take its driver over: its timers are private static
 // members of SoQtP, found here by their mangled names. Measured on SoQt 1.6.0

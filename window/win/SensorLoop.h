@@ -3,17 +3,18 @@
 // from the Win32 calls (window/win/WindowSystem.cpp makes them), so that a
 // test can run it on a clock of its own. Each round: the messages waiting,
 // then Coin's timer queue and, while redraws wait, its delay queue, then a
-// wait until the next timer sensor is due or a message comes. The wait is
-// rounded up to Windows' 100 ns: a loop woken before the due time finds
-// nothing to do and goes round again at once, and one whose wait was cut to
-// whole milliseconds (as SetTimer's and SoWin's are) would spin through the
-// last fraction of a millisecond before every tick.
+// wait until the next timer sensor is due or a message comes. What is due
+// and the serving are shared with the Qt backend (window/SensorSchedule.h);
+// this loop turns them into its wait. The wait is rounded up to Windows'
+// 100 ns: a loop woken before the due time finds nothing to do and goes
+// round again at once, and one whose wait was cut to whole milliseconds (as
+// SetTimer's and SoWin's are) would spin through the last fraction of a
+// millisecond before every tick.
+
+#include "window/SensorSchedule.h"
 
 #include <Inventor/SbTime.h>
-#include <Inventor/SoDB.h>
-#include <Inventor/sensors/SoSensorManager.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace SensorLoop {
@@ -25,24 +26,19 @@ struct Wait {
 };
 
 inline void serve() {
-    SoSensorManager *sensors = SoDB::getSensorManager();
-    sensors->processTimerQueue();
-    if (sensors->isDelaySensorPending()) sensors->processDelayQueue(TRUE);
+    SensorSchedule::serveTimerQueue();
+    if (SensorSchedule::current().redrawsWait) SensorSchedule::serveDelayQueue(true);
 }
 
 inline Wait next(const SbTime &now) {
-    SoSensorManager *sensors = SoDB::getSensorManager();
+    const SensorSchedule schedule = SensorSchedule::current();
     Wait wait;
-    SbTime due;
-    wait.timerPending = sensors->isTimerSensorPending(due);
-    if (sensors->isDelaySensorPending()) {
+    wait.timerPending = schedule.timerPending;
+    if (schedule.redrawsWait) {
         wait.untilMessage = false;
     } else if (wait.timerPending) {
-        // Kept in range before the conversion (a clock set back or forward):
-        // the loop comes round again either way.
-        const double seconds = std::clamp((due - now).getValue(), 0.0, 3600.0);
         wait.untilMessage = false;
-        wait.ticks = static_cast<long long>(std::ceil(seconds * 1e7));
+        wait.ticks = static_cast<long long>(std::ceil(schedule.secondsToTimer(now) * 1e7));
     }
     return wait;
 }

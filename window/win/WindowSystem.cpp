@@ -91,9 +91,9 @@ TopLevelWindow *WindowSystem::init(const char *appName) {
     HWND window = SoWin::init(title.c_str(), "SoWin");
     if (!window) return nullptr;
     // SoWin would drive Coin's sensor queues with SetTimer, which fires no
-    // more often than every 10 ms (15.6 ms by default): the particles' 5 ms
-    // timer stepped about 75 times a second (measured under Wine). mainLoop
-    // below drives them.
+    // more often than every 10 ms (USER_TIMER_MINIMUM), and by default only
+    // at the system timer's coarser period: the particles' 5 ms timer lost
+    // most of its steps. mainLoop below drives them.
     sensorDriverState::inForce = sensorDriverState::requested;
     if (sensorDriverState::inForce == SensorDriver::windowLayer) SoDB::getSensorManager()->setChangedCallback(nullptr, nullptr);
     return new TopLevelWindow{window, title, wideTitle(title)};
