@@ -1,10 +1,9 @@
 #pragma once
 // For the benchmarks alone: the binding's own examiner viewer as it comes,
-// with none of ExaminerViewer's additions (no key handling, no frame pacing,
-// no title, no resize filter), in a top-level window, of its default size,
-// in its full decoration, as a browser. What a program spends above it is
-// what those additions and the simulation cost. No type of the window
-// system shows through this header.
+// with none of what ExaminerViewer adds to it (window/ViewerCore.h and the
+// backends' viewers), in a top-level window, of its default size, in its
+// full decoration, as a browser: the floor a program's drawing is measured
+// against. No type of the window system shows through this header.
 
 #include "window/WindowSystem.h"
 
