@@ -1,17 +1,19 @@
 #pragma once
 // The drawing floor of a program: its scene (the shell's root, so the same
-// nodes, camera and light) in a plain SoQt examiner viewer of the default
-// size, no simulation, redrawn at a given rate with the fields a step writes
-// touched before each frame. What a program spends above this, at the same
-// frame rate, is what the simulation, its timer and its notifications cost.
+// nodes, camera and light) in the binding's plain examiner viewer of the
+// default size (window/BindingViewer.h), no simulation, redrawn at a given
+// rate with the fields a step writes touched before each frame. What a
+// program spends above this, at the same frame rate, is what the
+// simulation, its timer and its notifications cost.
 //
 // Usage of a floor program: PROGRAM FRAMES_PER_SECOND SECONDS [driven]
 // Measures SECONDS after one settling second from the first frame and prints
 // one line: PROGRAM fps=... cpu%=... (CPU time of every thread, the
 // renderer's included, per wall-clock second). Coin's sensor queues are run
-// by SoQt, or with "driven" by the window layer's driver as in the programs
-// (SensorDriver in window/WindowSystem.h). The window system is started by
-// the window layer, as in the programs; the viewer is SoQt's own.
+// by the binding, or with "driven" by the window layer's driver as in the
+// programs (SensorDriver in window/WindowSystem.h). The window system is
+// started by the window layer, as in the programs; the viewer is the
+// binding's own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,6 @@
 
 #include <sys/resource.h>
 
-#include <Inventor/Qt/SoQt.h>
-#include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -30,6 +30,7 @@
 
 #include "bench/StepFields.h"
 #include "shell/Shell.h"
+#include "window/BindingViewer.h"
 #include "window/WindowSystem.h"
 
 namespace drawing_floor {
@@ -107,12 +108,11 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
     }
 
     const SensorDriver wanted = driven ? SensorDriver::windowLayer : SensorDriver::binding;
-    WindowSystem::requestSensorDriver(wanted);
+    BindingViewer::requestSensorDriver(wanted);
     TopLevelWindow *window = WindowSystem::init(argv[1]);
     if (!window || WindowSystem::sensorDriver() != wanted)
         return 1;
-    SoQtExaminerViewer *viewer = new SoQtExaminerViewer(SoQt::getTopLevelWidget(), nullptr, TRUE,
-                                                        SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER);
+    BindingViewer *viewer = new BindingViewer(window);
     SoSeparator *root = Shell<World, settings>::buildRoot(std::forward<WorldArgs>(worldArgs)...);
     SoCallback *frameCounter = new SoCallback;
     frameCounter->setCallback(countFrame, nullptr);

@@ -24,7 +24,7 @@
 // Comparing a program with its drawing floor, runs after runs, medians and
 // the machine's load are scripts/bench.py's: this measures one program.
 //
-// The waiting display is the preloaded library of tests/display, which reads
+// The waiting display is the preloaded library of emulation/, which reads
 // its rate from KESTREL_FAKE_REFRESH_HZ at every swap; the harness starts
 // itself again with the library preloaded and sets the rate per phase.
 // Run under an emulator (qemu-user, with no binfmt handler to start a

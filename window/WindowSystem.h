@@ -4,30 +4,25 @@
 
 struct TopLevelWindow;  // defined by each backend
 
-// Who runs Coin's sensor queues (timer sensors, redraws) in the event loop.
-// Asked for before init and read back after it, as GLFW's platform hint and
-// query, so that a test can tell which one is in force.
+// Who runs Coin's sensor queues (timer sensors, redraws) in the event loop,
+// read back after init, as GLFW's platform query, so that a test can tell
+// which one is in force.
 enum class SensorDriver {
     none,         // init has not started a window system
     windowLayer,  // the window layer's own: one wake-up per timer expiry
-    binding,      // the binding's own: SoQt's timers busy-wait up to a
-                  // millisecond before each expiry; SoWin's SetTimer fires no
-                  // more often than every 10 ms
+    binding,      // the binding's own, as it comes
 };
 
 class WindowSystem {
 public:
-    // The driver init puts in charge: the window layer's, unless the
-    // binding's is asked for here (the benchmarks measure both).
-    static void requestSensorDriver(SensorDriver driver);
-
     // Starts the window system and returns its top-level window, or null when
     // no window can be opened here (no display, or a display without OpenGL).
     // In the null case nothing has been written to stdout, and to stderr
     // nothing either, but one line saying why where a working display offers
     // OpenGL that the viewer cannot use (a refused or missing driver). Where
-    // the window layer's sensor driver was asked for and cannot take over,
-    // init says why in one line on stderr and leaves the binding's in charge.
+    // the window layer's sensor driver is wanted (unless a benchmark asked
+    // for the binding's: window/BindingViewer.h) and cannot take over, init
+    // says why in one line on stderr and leaves the binding's in charge.
     static TopLevelWindow *init(const char *appName);
     static void show(TopLevelWindow *window);
     // Returns when the window system ends its event loop, e.g. when the window

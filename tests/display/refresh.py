@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the live-rate harness on one program under its own Xvfb and openbox,
 on emulated displays whose swaps wait for a 60 Hz or a 30 Hz refresh (the
-preloaded RefreshWait library), and judges from the library's log what the
+preloaded library of emulation/), and judges from the library's log what the
 program asked of each display (swaps.py): after the first frame no swap may
 wait, and no call may go to a swap control the screen lacks. The rates the
 harness measures are printed, never judged: a busy machine loses ticks on

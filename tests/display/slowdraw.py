@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the live-rate harness on one program under its own Xvfb and openbox,
 its swaps made to cost 1.5 of its timer's intervals each (the preloaded
-RefreshWait library's KESTREL_FAKE_SWAP_COST): frames dearer than a step.
+library of emulation/, its KESTREL_FAKE_SWAP_COST): frames dearer than a step.
 The world keeps its beat when frames start at least twice their cost apart,
 so that drawing takes at most half the time and every expiry of the timer is
 served: that spacing is judged (from the frames per second, which a loaded

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Judges what a program asked of a display that waits for its refresh, from
-the log the emulated driver (RefreshWait.cpp) wrote while the program ran.
+the log the emulated driver (emulation/RefreshWait.cpp) wrote while the program ran.
 
 Verdicts, none of which depend on how fast the machine is:
   - there are swaps after the first frame (the program drew while running);

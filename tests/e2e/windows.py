@@ -18,7 +18,7 @@ SCENARIO:
   hold       p held down for uneven lengths starts and stops the simulation
              once a hold; a held arrow key still pans on its repeats
   swaps      on a display whose swaps wait for a 60 Hz refresh (--preload
-             names the emulation, tests/display/RefreshWait.cpp, built for
+             names the emulation, emulation/RefreshWait.cpp, built for
              the host): every swap after the first frame at interval 0, set
              through WGL_EXT_swap_control
   dpi144     EXE is a particle program, --wine-prefix a prefix whose desktop
