@@ -1,7 +1,7 @@
 """Which code sees the window system, and what the product's build reaches:
 no C or C++ file outside window/ includes a Qt, SoQt, SoWin, X11 (Xlib or
 xcb), GLX or Win32 header, and no CMake file outside tests/ adds a folder of
-tests/ (the top-level CMakeLists.txt adds tests/ itself, or tests/windows
+tests/ (the top-level CMakeLists.txt adds tests/ itself, or tests/wine
 for the Windows build, when the tests are asked for). Exempt from the
 includes: tests/, whose window-layer tests, display tests and Wine helpers
 see the window system on purpose, and emulation/, a test tool preloaded
@@ -32,7 +32,7 @@ WIN32_HEADERS = {"windows.h", "windef.h", "winbase.h", "wingdi.h", "winuser.h", 
                  "shellapi.h", "shellscalingapi.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The test tree itself, as the top-level CMakeLists.txt adds it.
-TEST_TREES = {("CMakeLists.txt", "tests"), ("CMakeLists.txt", "tests/windows")}
+TEST_TREES = {("CMakeLists.txt", "tests"), ("CMakeLists.txt", "tests/wine")}
 CMAKE_CALL = re.compile(r"\b(add_subdirectory|include)\s*\(\s*(\"[^\"]*\"|[^\s)]+)", re.IGNORECASE)
 
 
@@ -189,7 +189,7 @@ class Layout(unittest.TestCase):
             ("CMakeLists.txt", "add_subdirectory(tests/display)", True),
             ("packaging/Install.cmake", "add_subdirectory(tests/packaging)", True),
             ("CMakeLists.txt", "add_subdirectory(tests)", False),
-            ("CMakeLists.txt", "  add_subdirectory(tests/windows)", False),
+            ("CMakeLists.txt", "  add_subdirectory(tests/wine)", False),
             ("CMakeLists.txt", "add_subdirectory(emulation)", False),
             ("window/CMakeLists.txt", "add_subdirectory(qt)", False),
             ("window/CMakeLists.txt", "add_subdirectory(../tests/window)", True),

@@ -23,7 +23,7 @@ SCENARIO:
              through WGL_EXT_swap_control
   dpi144     EXE is a particle program, --wine-prefix a prefix whose desktop
              is at 150 % (144 dots per inch), --unscaled-prefix one at 100 %,
-             --child-windows the helper tests/windows/ChildWindows.cpp:
+             --child-windows the helper tests/wine/ChildWindows.cpp:
              at 150 % the window opens, the drawing area is the size of the
              GL window, the scene fills it and stands where it does at 100 %,
              and the viewer's labels are whole (see docs/windows.md)
@@ -343,7 +343,7 @@ def floor_pixels(scene):
 
 def child_windows(run):
     """The program's child windows as Windows lays them out (the helper
-    tests/windows/ChildWindows.cpp, run in the program's prefix):
+    tests/wine/ChildWindows.cpp, run in the program's prefix):
     [(class, (left, top, right, bottom))] in screen coordinates."""
     done = subprocess.run(run.wine.command([run.options.child_windows, run.program]), env=run.env,
                           capture_output=True, text=True, timeout=PICTURE_DEADLINE)
