@@ -112,7 +112,6 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
     TopLevelWindow *window = WindowSystem::init(argv[1]);
     if (!window || WindowSystem::sensorDriver() != wanted)
         return 1;
-    BindingViewer *viewer = new BindingViewer(window);
     SoSeparator *root = Shell<World, settings>::buildRoot(std::forward<WorldArgs>(worldArgs)...);
     SoCallback *frameCounter = new SoCallback;
     frameCounter->setCallback(countFrame, nullptr);
@@ -127,8 +126,7 @@ int run(int argc, char **argv, WorldArgs &&...worldArgs) {
     touch.setBaseTime(SbTime::getTimeOfDay());
     touch.schedule();
 
-    viewer->setSceneGraph(root);
-    viewer->show();
+    BindingViewer::show(window, root);
     WindowSystem::show(window);
     WindowSystem::mainLoop();
     return 0;

@@ -9,23 +9,16 @@
 
 class SoNode;
 
-class BindingViewer {
-public:
-    // The driver WindowSystem::init puts in charge: the window layer's
-    // (the programs' one), unless the binding's is asked for here, before
-    // init; the benchmarks measure both. WindowSystem::sensorDriver tells
-    // which one init put in force.
-    static void requestSensorDriver(SensorDriver driver);
+namespace BindingViewer {
 
-    explicit BindingViewer(TopLevelWindow *parent);
-    ~BindingViewer();
-    BindingViewer(const BindingViewer &) = delete;
-    BindingViewer &operator=(const BindingViewer &) = delete;
+// The driver WindowSystem::init puts in charge: the window layer's (the
+// programs' one), unless the binding's is asked for here, before init; the
+// benchmarks measure both. WindowSystem::sensorDriver tells which one init
+// put in force.
+void requestSensorDriver(SensorDriver driver);
 
-    void setSceneGraph(SoNode *root);
-    void show();
+// Shows root in a new such viewer in parent; the viewer lasts as long as the
+// program.
+void show(TopLevelWindow *parent, SoNode *root);
 
-private:
-    class Viewer;  // holds the binding's viewer, defined by each backend
-    Viewer *viewer;
-};
+}  // namespace BindingViewer

@@ -177,27 +177,31 @@ class Layout(unittest.TestCase):
                 self.assertEqual(found, [f"{path}:1: includes QWidget"] if expected else [])
 
     def test_each_way_into_the_tests_is_told_apart(self):
-        # the CMake file, its text, whether it reaches into tests/
-        cases = [
-            ("bench/CMakeLists.txt", "add_subdirectory(${PROJECT_SOURCE_DIR}/tests/display "
-                                     "${PROJECT_BINARY_DIR}/tests/display)", True),
-            ("bench/CMakeLists.txt", 'ADD_SUBDIRECTORY( "${CMAKE_SOURCE_DIR}/tests/display" )', True),
-            ("bench/CMakeLists.txt", "add_subdirectory(../tests/display display)", True),
-            ("bench/CMakeLists.txt", "add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../tests/e2e)", True),
-            ("bench/CMakeLists.txt", "add_subdirectory(${kestrel_tests}/display)", True),
-            ("bench/CMakeLists.txt", "include(${PROJECT_SOURCE_DIR}/tests/display/Refresh.cmake)", True),
-            ("CMakeLists.txt", "add_subdirectory(tests/display)", True),
-            ("packaging/Install.cmake", "add_subdirectory(tests/packaging)", True),
-            ("CMakeLists.txt", "add_subdirectory(tests)", False),
-            ("CMakeLists.txt", "  add_subdirectory(tests/wine)", False),
-            ("CMakeLists.txt", "add_subdirectory(emulation)", False),
-            ("window/CMakeLists.txt", "add_subdirectory(qt)", False),
-            ("window/CMakeLists.txt", "add_subdirectory(../tests/window)", True),
-            ("window/CMakeLists.txt", "add_subdirectory(tests)", False),  # window/tests, not the tests
-            ("CMakeLists.txt", "include(packaging/Install.cmake)\ninclude(GNUInstallDirs)", False),
-            ("bench/CMakeLists.txt", "# once added tests/display: add_subdirectory(../tests/display)", False),
-            ("tests/CMakeLists.txt", "add_subdirectory(display)", False),
-        ]
+        # A case a line: "+" where the text reaches into tests/, "-" where it
+        # does not; the CMake file; its text (\n a line break).
+        table = r"""
++ bench/CMakeLists.txt     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/display ${PROJECT_BINARY_DIR}/tests/display)
++ bench/CMakeLists.txt     ADD_SUBDIRECTORY( "${CMAKE_SOURCE_DIR}/tests/display" )
++ bench/CMakeLists.txt     add_subdirectory(../tests/display display)
++ bench/CMakeLists.txt     add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../tests/e2e)
++ bench/CMakeLists.txt     add_subdirectory(${kestrel_tests}/display)
++ bench/CMakeLists.txt     include(${PROJECT_SOURCE_DIR}/tests/display/Refresh.cmake)
++ CMakeLists.txt           add_subdirectory(tests/display)
++ packaging/Install.cmake  add_subdirectory(tests/packaging)
+- CMakeLists.txt           add_subdirectory(tests)
+- CMakeLists.txt             add_subdirectory(tests/wine)
+- CMakeLists.txt           add_subdirectory(emulation)
+- window/CMakeLists.txt    add_subdirectory(qt)
++ window/CMakeLists.txt    add_subdirectory(../tests/window)
+- window/CMakeLists.txt    add_subdirectory(tests)
+- CMakeLists.txt           include(packaging/Install.cmake)\ninclude(GNUInstallDirs)
+- bench/CMakeLists.txt     # once added tests/display: add_subdirectory(../tests/display)
+- tests/CMakeLists.txt     add_subdirectory(display)
+"""
+        cases = []
+        for line in table.strip("\n").splitlines():
+            sign, path, text = line[0], line[2:27].strip(), line[27:].replace("\\n", "\n")
+            cases.append((path, text, sign == "+"))
         for path, text, expected in cases:
             with self.subTest(f"{path}: {text}"):
                 with tree({path: "project(x)\n" + text + "\n"}) as work:

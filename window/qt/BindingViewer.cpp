@@ -7,14 +7,9 @@
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 
-class BindingViewer::Viewer {
-public:
-    explicit Viewer(TopLevelWindow *parent)
-        : examiner(new SoQtExaminerViewer(parent->widget, nullptr, TRUE, SoQtFullViewer::BUILD_ALL,
-                                          SoQtViewer::BROWSER)) {}
-    ~Viewer() { delete examiner; }
-
-    SoQtExaminerViewer *const examiner;
-};
-
-#include "window/BindingViewer.inl"
+void BindingViewer::show(TopLevelWindow *parent, SoNode *root) {
+    SoQtExaminerViewer *viewer =
+        new SoQtExaminerViewer(parent->widget, nullptr, TRUE, SoQtFullViewer::BUILD_ALL, SoQtViewer::BROWSER);
+    viewer->setSceneGraph(root);
+    viewer->show();
+}

@@ -7,14 +7,9 @@
 
 #include <Inventor/Win/viewers/SoWinExaminerViewer.h>
 
-class BindingViewer::Viewer {
-public:
-    explicit Viewer(TopLevelWindow *parent)
-        : examiner(new SoWinExaminerViewer(parent->window, nullptr, TRUE, SoWinFullViewer::BUILD_ALL,
-                                           SoWinViewer::BROWSER)) {}
-    ~Viewer() { delete examiner; }
-
-    SoWinExaminerViewer *const examiner;
-};
-
-#include "window/BindingViewer.inl"
+void BindingViewer::show(TopLevelWindow *parent, SoNode *root) {
+    SoWinExaminerViewer *viewer =
+        new SoWinExaminerViewer(parent->window, nullptr, TRUE, SoWinFullViewer::BUILD_ALL, SoWinViewer::BROWSER);
+    viewer->setSceneGraph(root);
+    viewer->show();
+}
