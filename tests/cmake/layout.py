@@ -16,6 +16,7 @@ Usage: layout.py SOURCE_DIR
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -216,8 +217,11 @@ class Layout(unittest.TestCase):
                   ".cache/D.h": "", ".gitignore": "/build*/\n"}
         with tree(layout) as work:
             walked = files(work)
-            subprocess.run(["git", "-C", work, "init", "-q"], check=True)
-            listed = files(work)
+            # A tree without git (the arm64 tree under qemu) walks only.
+            listed = walked
+            if shutil.which("git"):
+                subprocess.run(["git", "-C", work, "init", "-q"], check=True)
+                listed = files(work)
         for found in (walked, listed):
             self.assertIn("shell/A.h", found)
             self.assertIn("bench/CMakeLists.txt", found)
