@@ -4,7 +4,8 @@
 // way round: CMake reads the programs' names and summaries out of the tables
 // (cmake/BuildTables.cmake), the one reading every other tool takes them from
 // (programs.tsv in the build tree), and a row that CMake did not find, or read
-// another summary of, does not compile either, the error naming the row.
+// another summary of, does not compile either; GCC's error names the row
+// (Clang's gives its characters' codes).
 
 #include <cstddef>
 #include <iterator>
