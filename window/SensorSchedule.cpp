@@ -12,7 +12,7 @@ SensorSchedule SensorSchedule::current() {
     SoSensorManager *sensors = SoDB::getSensorManager();
     SensorSchedule schedule;
     schedule.timerPending = sensors->isTimerSensorPending(schedule.timerDue);
-    schedule.redrawsWait = sensors->isDelaySensorPending();
+    schedule.redrawsWait = redrawsPending();
     if (schedule.redrawsWait) schedule.redrawTimeout = SoDB::getDelaySensorTimeout();
     return schedule;
 }
@@ -20,6 +20,8 @@ SensorSchedule SensorSchedule::current() {
 double SensorSchedule::secondsToTimer(const SbTime &now) const {
     return std::clamp((timerDue - now).getValue(), 0.0, kLongestWait);
 }
+
+bool SensorSchedule::redrawsPending() { return SoDB::getSensorManager()->isDelaySensorPending(); }
 
 void SensorSchedule::serveTimerQueue() { SoDB::getSensorManager()->processTimerQueue(); }
 

@@ -18,6 +18,10 @@ public:
     // time anywhere, and a loop that wakes too soon comes round again.
     double secondsToTimer(const SbTime &now) const;
 
+    // Whether delay sensors (redraws) are scheduled: all a loop round needs
+    // to know before serving them.
+    static bool redrawsPending();
+
     // The timer sensors due by now.
     static void serveTimerQueue();
     // The delay sensors (redraws): idle, the loop has nothing else to do;

@@ -27,7 +27,7 @@ struct Wait {
 
 inline void serve() {
     SensorSchedule::serveTimerQueue();
-    if (SensorSchedule::current().redrawsWait) SensorSchedule::serveDelayQueue(true);
+    if (SensorSchedule::redrawsPending()) SensorSchedule::serveDelayQueue(true);
 }
 
 inline Wait next(const SbTime &now) {
